@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/TansuApp.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

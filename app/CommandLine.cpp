@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
 
 #include <sys/stat.h>
 

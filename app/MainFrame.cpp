@@ -24,11 +24,11 @@
 #include <algorithm>
 
 #include "archive/TansuDoc.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/qt/canvas.h"
-#include "platform/qt/commands.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/qt/Canvas.h"
+#include "platform/qt/Commands.h"
 #include "res/Resources.h"
 #include "screen/DragSource.h"
 #include "screen/ScreenTexts.h"

@@ -1,19 +1,19 @@
 #include "app/TansuApp.h"
 
 #include "app/AboutDlg.h"
-#include "app/PathHistory.h"
+#include "settings/PathHistory.h"
 #include "archive/ArchiverLibrary.h"
 #include "archive/DocDialogs.h"
 #include "archive/TansuDoc.h"
 #include "dialogs/CDlgDocDialogs.h"
 #include "dialogs/ProgressDialog.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
-#include "platform/qt/commands.h"
-#include "platform/qt/qtplatform.h"
-#include "platform/shell.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/Commands.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/Shell.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace archive_cmd {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 // Format (library) index: 0 LZH, 1 ZIP, 2 ARJ.
 namespace archive_cmd {

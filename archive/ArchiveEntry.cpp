@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
 
 namespace {
 

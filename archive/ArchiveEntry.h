@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 // Library / line-format index of an archive (the archive kind minus one).
 enum : int { kFormatLzh = 0, kFormatZip = 1, kFormatArj = 2 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 class ArchiverLibrary {
 public:

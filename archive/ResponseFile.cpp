@@ -1,7 +1,7 @@
 #include "archive/ResponseFile.h"
 
-#include "platform/dospath.h"
-#include "platform/files.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
 
 bool IsQuotable(const std::string &text) { return text.find_first_of(std::string("\"\r\n\0", 4)) == std::string::npos; }
 

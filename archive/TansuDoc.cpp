@@ -5,12 +5,12 @@
 #include <new>
 
 #include "archive/DocServices.h"
-#include "app/WorkArea.h"
+#include "settings/WorkArea.h"
 #include "archive/UiHooks.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 namespace {
 

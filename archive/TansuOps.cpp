@@ -8,11 +8,11 @@
 #include "archive/ResponseFile.h"
 #include "archive/TansuDoc.h"
 #include "archive/UiHooks.h"
-#include "app/WorkArea.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "settings/WorkArea.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "archive/UiHooks.h"
 
-#include "platform/events.h"
+#include "platform/Events.h"
 
 namespace archive_ui {
 

@@ -4,8 +4,9 @@
 # XDG_CONFIG_HOME and TMPDIR) and knows the program folder.
 function(tansu_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/private_home.cpp)
+  add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/PrivateHome.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_compile_definitions(${T_NAME} PRIVATE
     TANSU_BIN_DIR="${TANSU_BIN_DIR}"
@@ -17,4 +18,22 @@ function(tansu_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
+endfunction()
+
+# tansu_floor(TARGET FOLDER [NAME]): the folder's headers are included as "FOLDER/Header.h" (or
+# "NAME/Header.h") by the target and by every target that links it. No target has the whole source
+# tree on its include path, so a header of a folder that a target does not link is not found.
+function(tansu_floor target folder)
+  set(name ${folder})
+  if(ARGC GREATER 2)
+    set(name ${ARGV2})
+  endif()
+  string(REPLACE "/" "_" key ${name})
+  set(root ${CMAKE_BINARY_DIR}/floors/${key})
+  get_filename_component(parent ${root}/${name} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${name})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
 endfunction()

@@ -11,7 +11,7 @@
 
 #include "dialogs/DialogParts.h"
 
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace {
 int Checked(int v) { return v == 1 ? 1 : 0; }

@@ -7,8 +7,8 @@
 
 #include "dialogs/CDlgAddArchive.h"
 #include "dialogs/CDlgRecompress.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "lzh/LzhUi.h"
-#include "platform/cp932.h"
-#include "platform/qt/qtplatform.h"
+#include "platform/Cp932.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 

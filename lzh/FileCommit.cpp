@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dospath.h"
+#include "platform/DosPath.h"
 
 bool FlushToDisk(std::FILE *file)
 {

@@ -7,10 +7,10 @@
 #include "LzhHost.h"
 #include "LzhTime.h"
 #include "RewriteProgress.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 namespace {
 uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -48,7 +48,7 @@ bool LzhArchive::WriteWork(const void *data, std::size_t length)
     return true;
 }
 
-bool LzhArchive::Open(const std::string &path, bool rewrite)
+bool LzhArchive::Open(const std::string &path, bool rewrite, bool stampArchive)
 {
     Close();
     m_sourcePath = path;
@@ -84,7 +84,7 @@ bool LzhArchive::Open(const std::string &path, bool rewrite)
             Close();
             return false;
         }
-        m_stampArchive = lzhhost::UseTimeStamp();
+        m_stampArchive = stampArchive;
         m_newest = DosStampToCalendar(0);
     }
 

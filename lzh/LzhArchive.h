@@ -31,8 +31,9 @@ public:
     LzhArchive(const LzhArchive &) = delete;
     LzhArchive &operator=(const LzhArchive &) = delete;
 
-    // path: DOS path. In rewrite mode also creates the work file (after a free-space check).
-    bool Open(const std::string &path, bool rewrite);
+    // path: DOS path. In rewrite mode also creates the work file (after a free-space check);
+    // stampArchive: the finished archive takes its newest member's time.
+    bool Open(const std::string &path, bool rewrite, bool stampArchive = false);
     // Reads the next header into m_header. false at the end (error 0) or on an error (1..5).
     bool ReadHeader(int &error, bool copying);
     // Writes the current header bytes to the work file.

@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "LzhHost.h"
-#include "platform/cp932.h"
-#include "platform/events.h"
+#include "platform/Cp932.h"
+#include "platform/Events.h"
 
 namespace {
 constexpr int NC = 510;          // literals and lengths

@@ -4,7 +4,7 @@
 
 #include "LzhArchive.h"
 #include "LzhDecoder.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 bool SameMemberName(const std::string &a, const std::string &b)
 {

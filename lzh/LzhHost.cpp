@@ -1,8 +1,7 @@
 #include "LzhHost.h"
 
 #include "LzhUi.h"
-#include "app/AppSettings.h"
-#include "platform/events.h"
+#include "platform/Events.h"
 
 namespace {
 LzhUiHooks g_hooks;
@@ -29,7 +28,5 @@ void SetFrameTitle(void *window, std::string_view title)
         g_hooks.setFrameTitle(window, title);
 }
 
-bool UseTimeStamp() { return AppSettings::Global().GetArchiveOptions().UseTimeStump != 0; }
-bool UseLhaDecode() { return AppSettings::Global().UseLhaDecode != 0; }
 
 }  // namespace lzhhost

@@ -1,4 +1,4 @@
-// What the LZH engine needs from the running program: events, the frame title, settings.
+// What the LZH engine needs from the running program: events and the frame title.
 #pragma once
 #include <string>
 #include <string_view>
@@ -11,7 +11,4 @@ bool PumpEventsInterrupted();
 // Title of the frame window containing window (the main window when null).
 std::string FrameTitle(void *window);
 void SetFrameTitle(void *window, std::string_view title);
-// Settings "Archive Options"/UseTimeStump and "ViewMode"/UseLhaDecode.
-bool UseTimeStamp();
-bool UseLhaDecode();
 }  // namespace lzhhost

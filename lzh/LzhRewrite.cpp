@@ -9,10 +9,10 @@
 #include "LzhHost.h"
 #include "LzhTime.h"
 #include "LzhUi.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ bool StepAfterHeader(LzhArchive &archive, RewriteProgress &progress)
 
 template <class Change>
 bool RunHeaderWalk(RewriteProgress &progress, const std::string &archivePath, const char *caption,
-                   const std::vector<uint16_t> &selection, Change change)
+                   const std::vector<uint16_t> &selection, bool stampArchive, Change change)
 {
     LzhArchive archive;
-    if (!archive.Open(archivePath, true)) {
+    if (!archive.Open(archivePath, true, stampArchive)) {
         progress.Close();
         return false;
     }
@@ -199,9 +199,9 @@ bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress)
 }
 
 bool RewriteTimeStamps(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int64_t time)
+                       const std::vector<uint16_t> &selection, int64_t time, bool stampArchive)
 {
-    return RunHeaderWalk(progress, archivePath, "タイムスタンプの変更", selection, [time](LzhArchive &archive) {
+    return RunHeaderWalk(progress, archivePath, "タイムスタンプの変更", selection, stampArchive, [time](LzhArchive &archive) {
         auto &h = archive.m_header;
         uint8_t *b = archive.m_headerBuffer.data();
         h.m_stamp = time;
@@ -217,9 +217,9 @@ bool RewriteTimeStamps(RewriteProgress &progress, const std::string &archivePath
 }
 
 bool RewriteAttributes(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int bits)
+                       const std::vector<uint16_t> &selection, int bits, bool stampArchive)
 {
-    return RunHeaderWalk(progress, archivePath, "ファイル属性の変更", selection, [bits](LzhArchive &archive) {
+    return RunHeaderWalk(progress, archivePath, "ファイル属性の変更", selection, stampArchive, [bits](LzhArchive &archive) {
         auto &h = archive.m_header;
         h.m_attributeBits = bits & 0xFF;
         if (!archive.BuildHeader())
@@ -233,10 +233,11 @@ bool RewriteAttributes(RewriteProgress &progress, const std::string &archivePath
     });
 }
 
-bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, const std::vector<uint16_t> &newOrder)
+bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
+                  bool stampArchive)
 {
     LzhArchive archive;
-    if (!archive.Open(archivePath, true)) {
+    if (!archive.Open(archivePath, true, stampArchive)) {
         progress.Close();
         return false;
     }
@@ -320,27 +321,28 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
 }
 
 bool RewriteTimeStamps(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int64_t time)
+                       int64_t time, bool stampArchive)
 {
     auto progress = CreateProgress(owner);
-    const bool ok = RewriteTimeStamps(*progress, archivePath, selection, time);
+    const bool ok = RewriteTimeStamps(*progress, archivePath, selection, time, stampArchive);
     RestoreFocus(owner);
     return ok;
 }
 
 bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int bits)
+                       int bits, bool stampArchive)
 {
     auto progress = CreateProgress(owner);
-    const bool ok = RewriteAttributes(*progress, archivePath, selection, bits);
+    const bool ok = RewriteAttributes(*progress, archivePath, selection, bits, stampArchive);
     RestoreFocus(owner);
     return ok;
 }
 
-bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder)
+bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
+                  bool stampArchive)
 {
     auto progress = CreateProgress(owner);
-    const bool ok = RewriteOrder(*progress, archivePath, newOrder);
+    const bool ok = RewriteOrder(*progress, archivePath, newOrder, stampArchive);
     RestoreFocus(owner);
     return ok;
 }

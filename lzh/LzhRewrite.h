@@ -17,20 +17,22 @@ enum : int {
 };
 
 // owner: the view that gets the keyboard focus back; the progress window comes from the
-// installed LzhUiHooks (none without them). selection: one value per member in archive order,
+// installed LzhUiHooks (none without them). stampArchive: the archive file takes its newest member's time. selection: one value per member in archive order,
 // non-zero = change. newOrder: archive positions in the order the members are to have.
 bool RewriteTimeStamps(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int64_t time);
+                       int64_t time, bool stampArchive = false);
 bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int bits);
-bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder);
+                       int bits, bool stampArchive = false);
+bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
+                  bool stampArchive = false);
 
 // The same with a given progress window (closed at the end).
 bool RewriteTimeStamps(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int64_t time);
+                       const std::vector<uint16_t> &selection, int64_t time, bool stampArchive = false);
 bool RewriteAttributes(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int bits);
-bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, const std::vector<uint16_t> &newOrder);
+                       const std::vector<uint16_t> &selection, int bits, bool stampArchive = false);
+bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
+                  bool stampArchive = false);
 
 // Reports a non-zero error and deletes the work file, or completes the work file and puts it
 // in the archive's place. True when the archive was replaced.

@@ -7,7 +7,7 @@
 
 #include <QScrollBar>
 #include "archive/TansuDoc.h"
-#include "platform/qt/canvas.h"
+#include "platform/qt/Canvas.h"
 #include "screen/TansuView.h"
 
 namespace screen {

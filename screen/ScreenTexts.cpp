@@ -1,6 +1,6 @@
 #include "screen/ScreenTexts.h"
 
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace screen {
 

@@ -1,7 +1,7 @@
 #include "screen/SettingsBridge.h"
 
-#include "app/AppSettings.h"
-#include "platform/cp932.h"
+#include "settings/AppSettings.h"
+#include "platform/Cp932.h"
 
 namespace screen {
 

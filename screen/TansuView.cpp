@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 #include "res/Resources.h"
 #include "screen/ScreenTexts.h"
 

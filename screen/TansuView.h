@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/TansuDoc.h"
-#include "platform/qt/canvas.h"
+#include "platform/qt/Canvas.h"
 #include "screen/ScreenOptions.h"
 
 class QMenu;

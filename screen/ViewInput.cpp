@@ -9,10 +9,10 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/messagebox.h"
-#include "platform/qt/commands.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/Commands.h"
 #include "res/Resources.h"
 #include "screen/DragSource.h"
 #include "screen/ScreenTexts.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
 
 namespace archivers {
 

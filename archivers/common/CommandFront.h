@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace archivers {
 

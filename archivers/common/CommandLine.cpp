@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
 
 namespace archivers {
 

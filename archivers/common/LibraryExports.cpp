@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/MemberFile.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace archivers {
 

@@ -17,7 +17,7 @@
 #include "common/OutputBuffer.h"
 #include "common/Running.h"
 #include "common/Wildcard.h"
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace archivers {
 

@@ -11,7 +11,7 @@
 
 #include "common/OutputBuffer.h"
 #include "common/Overwrite.h"
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace archivers {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace archivers {
 

@@ -1,9 +1,9 @@
 #include "Overwrite.h"
 
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 namespace archivers {
 

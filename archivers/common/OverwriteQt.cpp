@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "Overwrite.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace archivers {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace archivers {
 

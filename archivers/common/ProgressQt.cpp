@@ -3,7 +3,7 @@
 #include <QProgressDialog>
 
 #include "Progress.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace archivers {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "lzh_header.h"
-#include "sfx_extract.h"
+#include "LhaHeader.h"
+#include "SfxExtract.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/ArchiveBytes.h"
 #include "common/ErrorCodes.h"
 #include "common/MemberPath.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace unarj32 {
 

@@ -9,9 +9,9 @@
 #include "common/MemberFile.h"
 #include "common/MemberLoops.h"
 #include "common/Wildcard.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
 
 namespace unarj32 {
 

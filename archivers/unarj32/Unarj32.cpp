@@ -2,7 +2,7 @@
 #include "ArjArchive.h"
 #include "ArjCommands.h"
 #include "common/LibraryExports.h"
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "ZipArchive.h"
 #include "ZipCommands.h"
 #include "common/LibraryExports.h"
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Deflate64.h"
 #include "common/MemberPath.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace unzip32 {
 

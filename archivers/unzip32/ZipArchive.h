@@ -9,7 +9,7 @@
 
 #include "common/ArchiveBytes.h"
 #include "common/ErrorCodes.h"
-#include "platform/files.h"
+#include "platform/Files.h"
 
 namespace unzip32 {
 

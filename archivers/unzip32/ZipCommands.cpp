@@ -9,7 +9,7 @@
 #include "common/MemberFile.h"
 #include "common/MemberLoops.h"
 #include "common/Wildcard.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 namespace unzip32 {
 

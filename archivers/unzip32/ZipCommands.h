@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/OutputBuffer.h"
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 namespace unzip32 {
 

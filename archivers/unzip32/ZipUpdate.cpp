@@ -13,9 +13,9 @@
 #include "common/ErrorCodes.h"
 #include "common/MemberPath.h"
 #include "common/Wildcard.h"
-#include "platform/cp932.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
 
 namespace unzip32 {
 

@@ -9,7 +9,7 @@
 
 #include "archive/DocDialogs.h"
 #include "archive/TansuDoc.h"
-#include "platform/dospath.h"
+#include "platform/DosPath.h"
 
 // Answers the document's dialogs from a script and records what was asked.
 class ScriptedDocDialogs : public CDocDialogs {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/archiver_api.h"
+#include "platform/ArchiverApi.h"
 
 inline uint16_t DosDate(int y, int m, int d) { return static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
 inline uint16_t DosTime(int h, int mi, int s) { return static_cast<uint16_t>((h << 11) | (mi << 5) | (s / 2)); }

@@ -9,8 +9,8 @@
 #include "lzh/LzhDecoder.h"
 #include "lzh/LzhExtract.h"
 #include "lzh/LzhUi.h"
-#include "platform/cp932.h"
-#include "platform/events.h"
+#include "platform/Cp932.h"
+#include "platform/Events.h"
 
 using namespace lzhtest;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/dospath.h"
+#include "platform/DosPath.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "lzh/LzhExtract.h"
 #include "lzh/LzhRewrite.h"
 #include "lzh/LzhUi.h"
-#include "platform/cp932.h"
+#include "platform/Cp932.h"
 
 using namespace lzhtest;
 

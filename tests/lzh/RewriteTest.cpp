@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include "LzhTestSupport.h"
-#include "app/AppSettings.h"
 #include "lzh/LzhArchive.h"
 #include "lzh/LzhRewrite.h"
 #include "lzh/LzhTime.h"
 #include "lzh/LzhUi.h"
-#include "platform/cp932.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
+#include "platform/Cp932.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 
 using namespace lzhtest;
 namespace fs = std::filesystem;
@@ -65,17 +64,6 @@ void ExpectSameMembers(const std::string &archive, int level)
     for (const auto &name : PeerNames(level))
         EXPECT_EQ(PeerExtract(archive, name), ReadFile(Samples().folder + "/" + name)) << name;
 }
-
-struct TimeStumpScope {
-    explicit TimeStumpScope(bool on) { Set(on); }
-    ~TimeStumpScope() { Set(false); }
-    static void Set(bool on)
-    {
-        ArchiveOptions options = AppSettings::Global().GetArchiveOptions();
-        options.UseTimeStump = on;
-        AppSettings::Global().SetArchiveOptions(options);
-    }
-};
 
 }  // namespace
 
@@ -261,14 +249,13 @@ TEST(LzhRewrite, OtherDriveGoesThroughACopyBesideTheArchive)
 
 TEST(LzhRewrite, UseTimeStumpGivesTheArchiveItsNewestMemberTime)
 {
-    TimeStumpScope timeStump(true);
     const std::string folder = FreshFolder("newest");
     const int64_t newest = 1650000000;
     struct Runner { const char *what; std::function<bool(const std::string &)> run; };
     const Runner runs[] = {
-        {"time stamps", [&](const std::string &p) { return RewriteTimeStamps(nullptr, p, {0, 0, 1, 0, 0}, newest); }},
-        {"attributes", [](const std::string &p) { return RewriteAttributes(nullptr, p, {1, 1, 1, 1, 1}, 0x01); }},
-        {"order", [](const std::string &p) { return RewriteOrder(nullptr, p, {1, 0, 2, 3, 4}); }},
+        {"time stamps", [&](const std::string &p) { return RewriteTimeStamps(nullptr, p, {0, 0, 1, 0, 0}, newest, true); }},
+        {"attributes", [](const std::string &p) { return RewriteAttributes(nullptr, p, {1, 1, 1, 1, 1}, 0x01, true); }},
+        {"order", [](const std::string &p) { return RewriteOrder(nullptr, p, {1, 0, 2, 3, 4}, true); }},
     };
     for (const Runner &r : runs) {
         SCOPED_TRACE(r.what);

@@ -21,8 +21,8 @@
 
 #include "common/ErrorCodes.h"
 #include "common/OutputBuffer.h"
-#include "platform/archiver_api.h"
-#include "platform/dospath.h"
+#include "platform/ArchiverApi.h"
+#include "platform/DosPath.h"
 
 namespace testkit {
 

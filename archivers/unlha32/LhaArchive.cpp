@@ -1,0 +1,223 @@
+#include "LhaArchive.h"
+
+#include <sys/stat.h>
+
+#include "common/ErrorCodes.h"
+#include "Crc16.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+
+namespace unlha {
+
+using namespace archivers;
+
+namespace {
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(std::FILE *f) : m_f(f) {}
+    std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
+private:
+    std::FILE *m_f;
+};
+
+bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
+
+}  // namespace
+
+int ReadArchive(const std::string &dosPath, Archive &a) {
+    a = Archive{};
+    a.path = dosPath;
+    platform::UniqueFile f(platform::OpenFile(dosPath, "rb"));
+    if (!f) {
+        a.error = platform::Sjis("書庫を開けません: ") + dosPath;
+        return a.errorCode = kErrArcFileOpen;
+    }
+    fseeko(f.get(), 0, SEEK_END);
+    a.fileSize = static_cast<uint64_t>(ftello(f.get()));
+    auto first = FindFirstHeader(f.get());
+    if (!first) {
+        a.error = platform::Sjis("LZH 書庫ではありません: ") + dosPath;
+        return a.errorCode = kErrNotArcFile;
+    }
+    a.firstHeader = *first;
+    uint64_t pos = *first;
+    a.end = pos;
+    for (;;) {
+        if (!Seek(f.get(), pos)) break;
+        MemberHeader h;
+        std::string err;
+        HeaderStatus st = ReadHeader(f.get(), h, err);
+        if (st == HeaderStatus::End) break;
+        if (st == HeaderStatus::Bad) {
+            a.error = platform::Sjis("ヘッダが壊れています (") + err + ")";
+            a.errorCode = err.find("CRC") != std::string::npos ? kErrHeaderCrc : kErrHeaderBroken;
+            return a.members.empty() ? a.errorCode : 0;
+        }
+        if (h.dataOffset + h.packedSize > a.fileSize) {
+            a.error = platform::Sjis("書庫が途中で切れています: ") + h.name;
+            a.errorCode = kErrEof;
+            return a.members.empty() ? a.errorCode : 0;
+        }
+        pos = h.dataOffset + h.packedSize;
+        a.end = pos;
+        a.members.push_back(std::move(h));
+    }
+    return 0;
+}
+
+int ExtractMemberData(std::FILE *f, const MemberHeader &h, ByteSink &sink, std::string &error) {
+    Method m = h.method();
+    if (m == Method::Unknown) {
+        error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
+        return kErrMethod;
+    }
+    if (!Seek(f, h.dataOffset)) {
+        error = platform::Sjis("書庫を読めません");
+        return kErrCannotRead;
+    }
+    FileSource src(f);
+    DecodeResult r = Decode(m, src, h.packedSize, h.originalSize, sink);
+    switch (r.status) {
+    case DecodeStatus::Ok: break;
+    case DecodeStatus::Stopped:
+        error = platform::Sjis("書き込めません");
+        return kErrCannotWrite;
+    case DecodeStatus::Truncated:
+        error = platform::Sjis("書庫が途中で切れています");
+        return kErrEof;
+    case DecodeStatus::Unsupported:
+        error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
+        return kErrMethod;
+    default:
+        error = platform::Sjis("圧縮データが壊れています");
+        return kErrHuffmanCode;
+    }
+    if (m != Method::Lhd && h.hasCrc && r.crc != h.crc) {
+        error = platform::Sjis("CRC エラー");
+        return kErrFileCrc;
+    }
+    return 0;
+}
+
+void PackMember(Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed) {
+    h.originalSize = data.size();
+    h.crc = Crc16(0, data.data(), data.size());
+    h.hasCrc = true;
+    if (method != Method::Lh0 && !data.empty()) {
+        packed = Encode(method, data.data(), data.size());
+        if (packed.size() < data.size()) {
+            h.methodId = MethodId(method);
+            h.packedSize = packed.size();
+            return;
+        }
+    }
+    packed = data;
+    h.methodId = "-lh0-";
+    h.packedSize = packed.size();
+}
+
+bool ArchiveWriter::Open(const std::string &dosTarget) {
+    m_target = dosTarget;
+    m_temp = platform::GetTempFileName(platform::FolderPart(dosTarget), "TNS");
+    if (m_temp.empty()) {
+        m_error = platform::Sjis("作業ファイルを作れません: ") + platform::FolderPart(dosTarget);
+        return false;
+    }
+    m_file = platform::OpenFile(m_temp, "wb");
+    if (!m_file) {
+        platform::DeleteFile(m_temp);
+        m_temp.clear();
+        m_error = platform::Sjis("作業ファイルを作れません: ") + platform::FolderPart(dosTarget);
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveWriter::WriteRaw(const void *data, std::size_t size) {
+    if (!m_file || m_failed) return false;
+    if (size && std::fwrite(data, 1, size, m_file) != size) {
+        m_failed = true;
+        m_error = platform::Sjis("書き込めません (ディスクの空きが足りない可能性があります)");
+    }
+    return !m_failed;
+}
+
+bool ArchiveWriter::Add(const MemberHeader &h, const std::vector<uint8_t> &packed) {
+    std::vector<uint8_t> header;
+    if (!BuildHeader(h, header)) {
+        m_failed = true;
+        m_error = platform::Sjis("ファイル名が長すぎます: ") + h.name;
+        return false;
+    }
+    return WriteRaw(header.data(), header.size()) && WriteRaw(packed.data(), packed.size());
+}
+
+bool ArchiveWriter::CopyRange(std::FILE *from, uint64_t offset, uint64_t size) {
+    if (!Seek(from, offset)) return false;
+    std::vector<uint8_t> buf(1 << 16);
+    while (size > 0) {
+        std::size_t n = size < buf.size() ? static_cast<std::size_t>(size) : buf.size();
+        if (std::fread(buf.data(), 1, n, from) != n) {
+            m_failed = true;
+            m_error = platform::Sjis("書庫を読めません");
+            return false;
+        }
+        if (!WriteRaw(buf.data(), n)) return false;
+        size -= n;
+    }
+    return true;
+}
+
+bool ArchiveWriter::Copy(std::FILE *from, const MemberHeader &h) {
+    return WriteRaw(h.raw.data(), h.raw.size()) && CopyRange(from, h.dataOffset, h.packedSize);
+}
+
+bool ArchiveWriter::Commit(bool endMark) {
+    if (!m_file) return false;
+    if (endMark) {
+        uint8_t zero = 0;
+        WriteRaw(&zero, 1);
+    }
+    bool ok = !m_failed && std::fflush(m_file) == 0;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    if (!ok) {
+        if (m_error.empty()) m_error = platform::Sjis("書き込めません");
+        Abort();
+        return false;
+    }
+    // The new file gets the old archive's permissions, or the usual ones of a new file.
+    auto nativeTemp = platform::ToNativePath(m_temp), nativeTarget = platform::ToNativePath(m_target);
+    if (nativeTemp && nativeTarget) {
+        struct stat st;
+        if (::stat(nativeTarget->c_str(), &st) == 0) {
+            ::chmod(nativeTemp->c_str(), st.st_mode & 07777);
+        } else {
+            mode_t mask = ::umask(022);
+            ::umask(mask);
+            ::chmod(nativeTemp->c_str(), 0666 & ~mask);
+        }
+    }
+    if (!platform::ReplaceFileByRename(m_temp, m_target)) {
+        m_error = platform::Sjis("書庫を置き換えられません: ") + m_target;
+        Abort();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void ArchiveWriter::Abort() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        platform::DeleteFile(m_temp);
+        m_temp.clear();
+    }
+}
+
+}  // namespace unlha

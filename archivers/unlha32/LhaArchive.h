@@ -1,0 +1,55 @@
+// An LZH archive on disk: reading its member list, extracting member data, writing a new copy.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LhaHeader.h"
+#include "LhaMethods.h"
+
+namespace unlha {
+
+struct Archive {
+    std::string path;             // DOS path
+    uint64_t firstHeader = 0;     // > 0: behind a self-extracting stub
+    uint64_t end = 0;             // position after the last member (before the end mark)
+    uint64_t fileSize = 0;
+    std::vector<MemberHeader> members;
+    std::string error;            // set when the member list ended at damage
+    int errorCode = 0;
+};
+
+// Reads the member list. Returns 0 or an error code; a list cut short by damage keeps the members
+// read so far, with a.error and a.errorCode set.
+int ReadArchive(const std::string &dosPath, Archive &a);
+
+// Decodes one member from an open archive file into sink; returns 0 or an error code.
+int ExtractMemberData(std::FILE *f, const MemberHeader &h, ByteSink &sink, std::string &error);
+
+// Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
+void PackMember(Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed);
+
+// Writes a new archive into a temporary file beside the target and renames it into place.
+class ArchiveWriter {
+public:
+    ~ArchiveWriter() { Abort(); }
+    bool Open(const std::string &dosTarget);
+    bool Add(const MemberHeader &h, const std::vector<uint8_t> &packed);
+    // Copies a member (header as stored and data) from an open archive.
+    bool Copy(std::FILE *from, const MemberHeader &h);
+    // Raw bytes, e.g. a self-extracting stub before the first member or data after the end mark.
+    bool WriteRaw(const void *data, std::size_t size);
+    bool CopyRange(std::FILE *from, uint64_t offset, uint64_t size);
+    // Writes the end mark, closes and renames the new file over the target.
+    bool Commit(bool endMark = true);
+    void Abort();
+    std::string m_error;
+
+private:
+    std::FILE *m_file = nullptr;
+    std::string m_temp, m_target;
+    bool m_failed = false;
+};
+
+}  // namespace unlha

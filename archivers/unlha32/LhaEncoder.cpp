@@ -1,0 +1,386 @@
+// Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "BitWriter.h"
+#include "DynamicHuffman.h"
+#include "Huffman.h"
+#include "MatchFinder.h"
+#include "LhaMethods.h"
+
+namespace unlha {
+namespace {
+
+constexpr int kNC = 510, kNT = 19, kTBit = 5, kCBit = 9;
+constexpr uint32_t kMaxMatch = 256;
+constexpr uint32_t kNiceLength = 96;  // matches this long are taken without weighing alternatives
+constexpr std::size_t kSegment = 32768;  // input bytes per block (at most 65535 tokens)
+
+struct Token {
+    uint16_t symbol;    // literal byte or 256 + length - 3
+    uint16_t position;  // distance - 1 for matches
+};
+
+int BitLength(uint32_t v) {
+    int n = 0;
+    while (v) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
+
+int UsedCount(const std::vector<uint32_t> &freq, int &single) {
+    int used = 0;
+    single = 0;
+    for (std::size_t i = 0; i < freq.size(); ++i)
+        if (freq[i]) {
+            ++used;
+            single = static_cast<int>(i);
+        }
+    return used;
+}
+
+class BlockWriter {
+public:
+    BlockWriter(BitWriter &out, int np, int pbit) : m_out(out), m_np(np), m_pbit(pbit) {}
+
+    void Write(const std::vector<Token> &tokens) {
+        std::vector<uint32_t> cFreq(kNC, 0), pFreq(m_np, 0);
+        for (const Token &t : tokens) {
+            ++cFreq[t.symbol];
+            if (t.symbol >= 256) ++pFreq[BitLength(t.position)];
+        }
+        m_out.Put(16, static_cast<uint32_t>(tokens.size()));
+        int single = 0;
+        std::vector<uint8_t> cLen(kNC, 0), pLen(m_np, 0);
+        if (UsedCount(cFreq, single) < 2) {
+            m_out.Put(kTBit, 0);
+            m_out.Put(kTBit, 0);
+            m_out.Put(kCBit, 0);
+            m_out.Put(kCBit, static_cast<uint32_t>(single));
+        } else {
+            cLen = BuildCodeLengths(cFreq, kMaxCodeBits);
+            WriteCLen(cLen);
+        }
+        if (UsedCount(pFreq, single) < 2) {
+            m_out.Put(m_pbit, 0);
+            m_out.Put(m_pbit, static_cast<uint32_t>(single));
+        } else {
+            pLen = BuildCodeLengths(pFreq, kMaxCodeBits);
+            WritePtLen(pLen, m_pbit, -1);
+        }
+        std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
+        for (const Token &t : tokens) {
+            m_out.Put(cLen[t.symbol], cCode[t.symbol]);
+            if (t.symbol >= 256) {
+                int j = BitLength(t.position);
+                m_out.Put(pLen[j], pCode[j]);
+                if (j > 1) m_out.Put(j - 1, t.position);
+            }
+        }
+    }
+
+private:
+    // Code lengths of the code-length alphabet: 0..16 as 3 bits or a unary tail.
+    void WritePtLen(const std::vector<uint8_t> &len, int nbit, int special) {
+        int n = static_cast<int>(len.size());
+        while (n > 0 && len[n - 1] == 0) --n;
+        m_out.Put(nbit, static_cast<uint32_t>(n));
+        int i = 0;
+        while (i < n) {
+            int k = len[i++];
+            if (k <= 6)
+                m_out.Put(3, static_cast<uint32_t>(k));
+            else
+                m_out.Put(k - 3, (1u << (k - 3)) - 2);
+            if (i == special) {
+                int z = 0;
+                while (i < 6 && i < n && len[i] == 0) ++i, ++z;
+                m_out.Put(2, static_cast<uint32_t>(z));
+            }
+        }
+    }
+
+    void WriteCLen(const std::vector<uint8_t> &cLen) {
+        int n = kNC;
+        while (n > 0 && cLen[n - 1] == 0) --n;
+        // Run-length form of the lengths as code-length symbols (0..2 runs of zeros, k + 2 length k).
+        struct Item { uint8_t symbol; uint8_t extraBits; uint16_t extra; };
+        std::vector<Item> items;
+        for (int i = 0; i < n;) {
+            if (cLen[i] == 0) {
+                int run = 0;
+                while (i < n && cLen[i] == 0) ++i, ++run;
+                if (run <= 2) {
+                    while (run--) items.push_back({0, 0, 0});
+                } else if (run <= 18) {
+                    items.push_back({1, 4, static_cast<uint16_t>(run - 3)});
+                } else if (run == 19) {
+                    items.push_back({0, 0, 0});
+                    items.push_back({1, 4, 15});
+                } else {
+                    items.push_back({2, kCBit, static_cast<uint16_t>(run - 20)});
+                }
+            } else {
+                items.push_back({static_cast<uint8_t>(cLen[i] + 2), 0, 0});
+                ++i;
+            }
+        }
+        std::vector<uint32_t> tFreq(kNT, 0);
+        for (const Item &it : items) ++tFreq[it.symbol];
+        int single = 0;
+        std::vector<uint8_t> tLen(kNT, 0);
+        if (UsedCount(tFreq, single) < 2) {
+            m_out.Put(kTBit, 0);
+            m_out.Put(kTBit, static_cast<uint32_t>(single));
+        } else {
+            tLen = BuildCodeLengths(tFreq, kMaxCodeBits);
+            WritePtLen(tLen, kTBit, 3);
+        }
+        std::vector<uint16_t> tCode = CanonicalCodes(tLen);
+        m_out.Put(kCBit, static_cast<uint32_t>(n));
+        for (const Item &it : items) {
+            m_out.Put(tLen[it.symbol], tCode[it.symbol]);
+            m_out.Put(it.extraBits, it.extra);
+        }
+    }
+
+    BitWriter &m_out;
+    int m_np, m_pbit;
+};
+
+// Greedy parse with one step of lazy evaluation.
+template <typename Emit>
+void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain, Emit emit) {
+    MatchFinder mf(data, size, window, maxLength, maxChain);
+    std::size_t pos = 0;
+    Match cur = size ? mf.Find(0) : Match{};
+    while (pos < size) {
+        if (cur.length >= MatchFinder::kMinMatch) {
+            Match next = pos + 1 < size ? mf.Find(pos + 1) : Match{};
+            if (next.length > cur.length) {
+                emit(data[pos], 0, 0);
+                ++pos;
+                cur = next;
+                continue;
+            }
+            emit(0, cur.length, cur.distance);
+            mf.Insert(pos + cur.length - 1);
+            pos += cur.length;
+            cur = pos < size ? mf.Find(pos) : Match{};
+        } else {
+            emit(data[pos], 0, 0);
+            ++pos;
+            cur = pos < size ? mf.Find(pos) : Match{};
+        }
+    }
+}
+
+// Bit prices of the symbols from their counts (smoothed so that unseen symbols stay possible).
+std::vector<float> Prices(const std::vector<uint32_t> &freq) {
+    double total = 0;
+    for (uint32_t f : freq) total += f + 0.25;
+    std::vector<float> p(freq.size());
+    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 0.25)));
+    return p;
+}
+
+// Price-driven parse of one segment: a shortest path over literals and every match length,
+// priced by the symbol statistics of the previous pass.
+class OptimalParser {
+public:
+    OptimalParser(const uint8_t *data, std::size_t size, int dictBits)
+        : m_data(data), m_size(size), m_np(dictBits + 1),
+          m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? 256 : 192) {}
+
+    // Tokens for data[begin, end); statistics for the prices come from the tokens of the last call.
+    void Parse(std::size_t begin, std::size_t end, std::vector<Token> &tokens) {
+        const std::size_t n = end - begin;
+        // Matches at every position (long matches end the search early and are taken as they are).
+        m_matchStart.assign(n + 1, 0);
+        m_matches.clear();
+        std::vector<Match> found;
+        for (std::size_t i = 0; i < n; ++i) {
+            m_matchStart[i] = static_cast<uint32_t>(m_matches.size());
+            m_finder.FindAll(begin + i, found);
+            for (Match &m : found) {
+                if (m.length > end - (begin + i)) m.length = static_cast<uint32_t>(end - (begin + i));
+                if (m.length >= MatchFinder::kMinMatch) m_matches.push_back(m);
+            }
+            if (!found.empty() && found.back().length >= kNiceLength) {
+                // Inside a long match nothing is searched (the parse takes it whole).
+                std::size_t skip = std::min<std::size_t>(found.back().length, n - i) - 1;
+                m_finder.Insert(begin + i + skip);
+                for (std::size_t k = 1; k <= skip; ++k) m_matchStart[i + k] = static_cast<uint32_t>(m_matches.size());
+                i += skip;
+            }
+        }
+        m_matchStart[n] = static_cast<uint32_t>(m_matches.size());
+        if (m_cFreq.empty()) Seed(begin, n);
+        for (int pass = 0; pass < 2; ++pass) {
+            Solve(begin, n, tokens);
+            m_cFreq.assign(kNC, 0);
+            m_pFreq.assign(m_np, 0);
+            for (const Token &t : tokens) {
+                ++m_cFreq[t.symbol];
+                if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
+            }
+        }
+    }
+
+private:
+    void Seed(std::size_t begin, std::size_t n) {
+        m_cFreq.assign(kNC, 1);
+        m_pFreq.assign(m_np, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+            if (a == b) {
+                m_cFreq[m_data[begin + i]] += 4;
+                continue;
+            }
+            const Match &m = m_matches[b - 1];
+            m_cFreq[256 + m.length - 3] += 4;
+            m_pFreq[BitLength(m.distance - 1)] += 4;
+            i += m.length - 1;
+        }
+    }
+
+    void Solve(std::size_t begin, std::size_t n, std::vector<Token> &tokens) {
+        std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        std::vector<float> posCost(m_np);
+        for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
+        const float inf = 1e30f;
+        m_cost.assign(n + 1, inf);
+        m_len.assign(n + 1, 0);
+        m_dist.assign(n + 1, 0);
+        m_cost[0] = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            float base = m_cost[i];
+            if (base >= inf) continue;
+            float c = base + lit[m_data[begin + i]];
+            if (c < m_cost[i + 1]) {
+                m_cost[i + 1] = c;
+                m_len[i + 1] = 1;
+            }
+            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+            if (a == b) continue;
+            const Match &longest = m_matches[b - 1];
+            if (longest.length >= kNiceLength) {
+                // A long match is taken whole: its inner positions are not searched.
+                float mc = base + lit[256 + longest.length - 3] + posCost[BitLength(longest.distance - 1)];
+                std::size_t to = i + longest.length;
+                if (mc < m_cost[to]) {
+                    m_cost[to] = mc;
+                    m_len[to] = longest.length;
+                    m_dist[to] = longest.distance;
+                }
+                for (std::size_t k = i + 1; k < to; ++k) m_cost[k] = inf;
+                i = to - 1;
+                continue;
+            }
+            uint32_t len = MatchFinder::kMinMatch;
+            for (uint32_t k = a; k < b; ++k) {
+                const Match &m = m_matches[k];
+                float pc = base + posCost[BitLength(m.distance - 1)];
+                for (; len <= m.length; ++len) {
+                    float mc = pc + lit[256 + len - 3];
+                    if (mc < m_cost[i + len]) {
+                        m_cost[i + len] = mc;
+                        m_len[i + len] = len;
+                        m_dist[i + len] = m.distance;
+                    }
+                }
+            }
+        }
+        tokens.clear();
+        std::size_t at = n;
+        while (at > 0) {
+            uint32_t len = m_len[at];
+            if (len <= 1) {
+                tokens.push_back({m_data[begin + at - 1], 0});
+                at -= 1;
+            } else {
+                tokens.push_back({static_cast<uint16_t>(256 + len - 3), static_cast<uint16_t>(m_dist[at] - 1)});
+                at -= len;
+            }
+        }
+        std::reverse(tokens.begin(), tokens.end());
+    }
+
+    const uint8_t *m_data;
+    std::size_t m_size;
+    int m_np;
+    MatchFinder m_finder;
+    std::vector<uint32_t> m_matchStart;
+    std::vector<Match> m_matches;
+    std::vector<uint32_t> m_cFreq, m_pFreq;
+    std::vector<float> m_cost;
+    std::vector<uint32_t> m_len, m_dist;
+};
+
+std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size) {
+    std::vector<uint8_t> out;
+    out.reserve(size / 2 + 64);
+    BitWriter bits(out);
+    BlockWriter block(bits, dictBits + 1, dictBits <= 13 ? 4 : 5);
+    OptimalParser parser(data, size, dictBits);
+    std::vector<Token> tokens;
+    for (std::size_t begin = 0; begin < size; begin += kSegment) {
+        std::size_t end = std::min(size, begin + kSegment);
+        parser.Parse(begin, end, tokens);
+        block.Write(tokens);
+    }
+    bits.Flush();
+    return out;
+}
+
+std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
+    static const uint8_t kPosLengths[64] = {
+        3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
+        7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    };
+    std::vector<uint8_t> posLen(kPosLengths, kPosLengths + 64);
+    std::vector<uint16_t> posCode = CanonicalCodes(posLen);
+    std::vector<uint8_t> out;
+    out.reserve(size / 2 + 64);
+    BitWriter bits(out);
+    auto tree = std::make_unique<DynamicHuffman>();
+    auto put = [&](int symbol) {
+        int len = 0;
+        uint64_t code = tree->Code(symbol, len);
+        while (len > 32) {
+            len -= 32;
+            bits.Put(32, static_cast<uint32_t>(code >> len));
+        }
+        bits.Put(len, static_cast<uint32_t>(code));
+        tree->Update(symbol);
+    };
+    Parse(data, size, 4096, 60, 1024, [&](uint8_t lit, uint32_t len, uint32_t dist) {
+        if (!len) {
+            put(lit);
+            return;
+        }
+        put(static_cast<int>(256 + len - 3));
+        uint32_t p = dist - 1;
+        bits.Put(posLen[p >> 6], posCode[p >> 6]);
+        bits.Put(6, p & 63);
+    });
+    bits.Flush();
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size) {
+    switch (method) {
+    case Method::Lh1: return EncodeLh1(data, size);
+    case Method::Lh5:
+    case Method::Lh6:
+    case Method::Lh7: return EncodeStatic(DictionaryBits(method), data, size);
+    default: return std::vector<uint8_t>(data, data + size);
+    }
+}
+
+}  // namespace unlha

@@ -1,0 +1,418 @@
+// a, u, m, d, n: commands that write a new copy of the archive.
+#include <algorithm>
+#include <map>
+
+#include "LhaArchive.h"
+#include "LhaProgress.h"
+#include "common/MemberFile.h"
+#include "common/MemberPath.h"
+#include "common/Overwrite.h"
+#include "common/Wildcard.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/Files.h"
+#include "LhaSession.h"
+
+namespace unlha {
+
+using namespace archivers;
+
+namespace {
+
+std::string Upper(const std::string &s) {
+    std::string r = s;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(r[i]);
+        if (platform::IsLeadByte(c) && i + 1 < r.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') r[i] = static_cast<char>(c - 32);
+    }
+    return r;
+}
+
+// Reads an existing archive for rewriting. A missing file is an empty archive when allowed.
+bool LoadForUpdate(Session &s, Archive &a, bool mayBeNew) {
+    if (mayBeNew && !platform::FileExists(s.archive)) {
+        a = Archive{};
+        a.path = s.archive;
+        return true;
+    }
+    int rc = ReadArchive(s.archive, a);
+    if (rc != 0) {
+        s.Fail(rc, a.error);
+        return false;
+    }
+    if (a.errorCode) {
+        // A damaged archive is not rewritten: what follows the damage would be lost.
+        s.Fail(a.errorCode, a.error + platform::Sjis(" : 壊れた書庫は書き換えません"));
+        return false;
+    }
+    return true;
+}
+
+// Writes stub, members and what follows the end mark into a new copy, then sets the archive time.
+struct Rewrite {
+    Session &s;
+    Archive &a;
+    std::FILE *source = nullptr;
+    ArchiveWriter writer;
+    int64_t newest = 0;
+
+    bool Begin() {
+        if (!writer.Open(s.archive)) {
+            s.Fail(kErrFileOpen, writer.m_error);
+            return false;
+        }
+        if (source && a.firstHeader > 0 && !writer.CopyRange(source, 0, a.firstHeader)) {
+            s.Fail(kErrCannotWrite, writer.m_error);
+            return false;
+        }
+        return true;
+    }
+    void Note(const MemberHeader &h) { newest = std::max(newest, h.mtime); }
+};
+
+bool CopyTrailer(Session &s, Archive &a, std::FILE *source, ArchiveWriter &w) {
+    if (!source || s.opt.pack || a.fileSize <= a.end + 1) return true;
+    return w.CopyRange(source, a.end + 1, a.fileSize - a.end - 1);
+}
+
+struct Source {
+    std::string path;        // DOS path of the file or folder
+    std::string memberName;  // name inside the archive
+    bool folder = false;
+};
+
+}  // namespace
+
+int AddToArchive(Session &s) {
+    const char cmd = s.opt.command;
+    // Collect the files.
+    std::vector<Source> sources;
+    std::map<std::string, std::size_t> byName;
+    std::string archiveUpper = Upper(platform::GetFullPathName(s.archive));
+    if (s.names.empty()) return s.Fail(kErrNotFilename, platform::Sjis("格納するファイルの指定がありません"));
+    for (const NameSpec &n : s.names) {
+        std::string base = n.base.empty() ? s.folder : platform::GetFullPathName(n.base);
+        std::string named = platform::ToBackslashes(n.name);
+        bool absolute = named.size() >= 2 && (named[1] == ':' || named[0] == '\\');
+        if (absolute) base.clear();
+        bool recurse = s.opt.recurse >= 1;
+        std::vector<std::string> found;
+        bool plainFolder = !HasWildcard(named) && platform::IsDirectory(base + named);
+        if (plainFolder && s.opt.recurse < 2) {
+            found.push_back(named);  // the folder alone
+        } else {
+            found = CollectFiles(base, named, recurse, s.opt.storePaths);
+            // "dir\*.*" stands for the folder itself too.
+            std::size_t sep = platform::LastSeparator(named);
+            std::string last = sep == std::string::npos ? named : named.substr(sep + 1);
+            if (s.opt.storePaths && sep != std::string::npos && sep > 0 && (last == "*.*" || last == "*") &&
+                platform::IsDirectory(base + named.substr(0, sep)))
+                found.insert(found.begin(), named.substr(0, sep + 1));
+        }
+        if (found.empty()) {
+            s.Say(n.Full() + platform::Sjis(" : ファイルが見つかりません"));
+            s.warning = true;
+            continue;
+        }
+        for (std::string rel : found) {
+            bool folder = EndsWithSeparator(rel) || platform::IsDirectory(base + rel);
+            while (EndsWithSeparator(rel)) rel.pop_back();
+            std::string path = platform::GetFullPathName(base + rel);
+            if (Upper(path) == archiveUpper) continue;
+            uint32_t attrs = platform::GetFileAttributes(path);
+            if (attrs == platform::INVALID_FILE_ATTRIBUTES) continue;
+            if (!s.opt.allAttributes && (attrs & (platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM)))
+                continue;
+            if (folder && !s.opt.storePaths) continue;
+            std::string stored = s.opt.storePaths ? rel : platform::FileNamePart(rel);
+            auto confined = ConfineMemberPath(stored);
+            if (!confined) continue;
+            std::string key = Upper(confined->path);
+            if (byName.count(key)) continue;
+            byName[key] = sources.size();
+            sources.push_back({path, confined->path, folder});
+        }
+    }
+    if (sources.empty()) return s.Fail(kErrNotFilename, platform::Sjis("格納するファイルがありません"));
+
+    Archive a;
+    if (!LoadForUpdate(s, a, true)) return s.result;
+    platform::UniqueFile source;
+    if (!a.members.empty() || a.firstHeader) {
+        source.reset(platform::OpenFile(s.archive, "rb"));
+        if (!source) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
+    }
+
+    // Decide per source: add, replace (index of the old member) or skip.
+    std::map<std::string, std::size_t> existing;
+    for (std::size_t i = 0; i < a.members.size(); ++i) existing[Upper(a.members[i].name)] = i;
+    struct Planned { std::size_t source; MemberHeader header; std::vector<uint8_t> packed; };
+    std::vector<std::unique_ptr<Planned>> replaced(a.members.size());
+    std::vector<std::unique_ptr<Planned>> added;
+    std::vector<std::string> moved;  // files to delete after a move
+    uint64_t total = 0;
+    for (const Source &src : sources) total += src.folder ? 0 : platform::GetFileSize(src.path).value_or(0);
+    CommandProgress progress(s, platform::Sjis("圧縮中"), total);
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const Source &src = sources[k];
+        if (!progress.Advance(src.memberName, 0)) break;
+        platform::FileTimes times;
+        platform::GetFileTimes(src.path, times);
+        auto it = existing.find(Upper(src.memberName));
+        if (it != existing.end() && cmd == 'u' && !s.opt.noTimeCheck && a.members[it->second].mtime + 1 >= times.lastWrite) {
+            continue;  // the archive's copy is as new
+        }
+        auto p = std::make_unique<Planned>();
+        p->source = k;
+        MemberHeader &h = p->header;
+        h.name = src.memberName;
+        h.mtime = times.lastWrite;
+        h.level = s.opt.headerLevel;
+        h.os = kOsMsDos;
+        uint32_t attrs = platform::GetFileAttributes(src.path);
+        h.attribute = static_cast<uint8_t>(attrs & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
+                                                    platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE));
+        if (src.folder) {
+            h.attribute |= platform::FILE_ATTRIBUTE_DIRECTORY;
+            h.methodId = "-lhd-";
+            h.crc = 0;
+        } else {
+            platform::UniqueFile in(platform::OpenFile(src.path, "rb"));
+            if (!in) {
+                s.Fail(kErrCannotRead, platform::Sjis("読めません: ") + src.path);
+                continue;
+            }
+            std::vector<uint8_t> data;
+            uint8_t buf[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) data.insert(data.end(), buf, buf + n);
+            if (std::ferror(in.get())) {
+                s.Fail(kErrCannotRead, platform::Sjis("読めません: ") + src.path);
+                continue;
+            }
+            if (data.size() > 0xFFFFFFFFull) {
+                s.Fail(kErrNotSupport, platform::Sjis("4GB 以上のファイルは格納できません: ") + src.path);
+                continue;
+            }
+            PackMember(s.opt.method, data, h, p->packed);
+            if (!progress.Advance(src.memberName, data.size())) break;
+            if (h.attribute == 0) h.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
+        }
+        if (it != existing.end())
+            replaced[it->second] = std::move(p);
+        else
+            added.push_back(std::move(p));
+    }
+    // Nothing is written when a file could not be read or the user cancelled.
+    if (progress.Cancelled()) return s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+    if (s.result != kOk) return s.result;
+
+    Rewrite rw{s, a, source.get(), {}, 0};
+    if (!rw.Begin()) return s.result;
+    // When every member is replaced, the names given decide the order.
+    bool allReplaced = !a.members.empty() &&
+                       std::all_of(replaced.begin(), replaced.end(), [](const auto &p) { return p != nullptr; });
+    std::vector<Planned *> order;
+    if (allReplaced) {
+        for (auto &p : replaced) order.push_back(p.get());
+        for (auto &p : added) order.push_back(p.get());
+        std::stable_sort(order.begin(), order.end(), [](const Planned *x, const Planned *y) { return x->source < y->source; });
+    }
+    auto writePlanned = [&](Planned &p) {
+        rw.Note(p.header);
+        if (!rw.writer.Add(p.header, p.packed)) return false;
+        moved.push_back(sources[p.source].path);
+        if (s.opt.progressLines > 0) s.Say(platform::Sjis("格納: ") + p.header.name + " (" + p.header.methodId + ")");
+        return true;
+    };
+    bool ok = true;
+    if (allReplaced) {
+        for (Planned *p : order) ok = ok && writePlanned(*p);
+    } else {
+        for (std::size_t i = 0; i < a.members.size() && ok; ++i) {
+            if (replaced[i]) {
+                ok = writePlanned(*replaced[i]);
+            } else {
+                rw.Note(a.members[i]);
+                ok = rw.writer.Copy(source.get(), a.members[i]);
+            }
+        }
+        for (auto &p : added) ok = ok && writePlanned(*p);
+    }
+    if (!ok) {
+        rw.writer.Abort();
+        return s.Fail(kErrCannotWrite, rw.writer.m_error);
+    }
+    uint8_t zero = 0;
+    if (!rw.writer.WriteRaw(&zero, 1) || !CopyTrailer(s, a, source.get(), rw.writer)) {
+        rw.writer.Abort();
+        return s.Fail(kErrCannotWrite, rw.writer.m_error);
+    }
+    source.reset();
+    if (!rw.writer.Commit(false)) return s.Fail(kErrCannotWrite, rw.writer.m_error);
+    if (s.opt.archiveTimeNewest && rw.newest > 0) {
+        platform::FileTimes t;
+        t.lastWrite = t.lastAccess = t.creation = rw.newest;
+        platform::SetFileTimes(s.archive, t);
+    }
+    if (cmd == 'm' && !moved.empty() &&
+        !Confirm(s, s.opt.askRemove, platform::Sjis("格納した元のファイルを削除しますか？"), true)) {
+        s.Say(platform::Sjis("元のファイルは削除しませんでした"));
+        return s.result;
+    }
+    if (cmd == 'm') {
+        // Files first, then the folders they were in (deepest first) when they became empty.
+        std::vector<std::string> folders;
+        for (const std::string &p : moved) {
+            if (platform::IsDirectory(p)) {
+                folders.push_back(p);
+            } else if (!platform::DeleteFile(p)) {
+                s.Say(platform::Sjis("削除できません: ") + p);
+                s.warning = true;
+            }
+        }
+        std::sort(folders.begin(), folders.end(), [](const std::string &x, const std::string &y) { return x.size() > y.size(); });
+        for (const std::string &d : folders) platform::RemoveDirectory(d);
+    }
+    if (moved.empty()) s.Say(platform::Sjis("更新するファイルはありませんでした"));
+    return s.result;
+}
+
+int DeleteFromArchive(Session &s) {
+    if (s.names.empty()) return s.Fail(kErrNotFilename, platform::Sjis("削除するファイルの指定がありません"));
+    Archive a;
+    if (!LoadForUpdate(s, a, false)) return s.result;
+    std::vector<std::string> names;
+    for (const auto &m : a.members) names.push_back(m.name);
+    std::vector<bool> used;
+    auto sel = SelectMembers(s, names, &used);
+    for (std::size_t k = 0; k < used.size(); ++k)
+        if (!used[k]) {
+            s.Say(s.names[k].Full() + platform::Sjis(" : 書庫の中にありません"));
+            s.warning = true;
+        }
+    if (sel.empty()) return s.Fail(kErrNotExist, platform::Sjis("削除するファイルがありません"));
+    std::vector<bool> drop(a.members.size(), false);
+    for (std::size_t i : sel) drop[i] = true;
+    if (sel.size() == a.members.size() && a.firstHeader == 0) {
+        // Nothing left: an archive without members is removed.
+        if (!platform::DeleteFile(s.archive)) return s.Fail(kErrCannotWrite, platform::Sjis("書庫を削除できません: ") + s.archive);
+        s.Say(platform::Sjis("すべてのファイルを削除したので書庫を削除しました"));
+        return s.result;
+    }
+    platform::UniqueFile source(platform::OpenFile(s.archive, "rb"));
+    if (!source) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
+    Rewrite rw{s, a, source.get(), {}, 0};
+    if (!rw.Begin()) return s.result;
+    bool ok = true;
+    for (std::size_t i = 0; i < a.members.size() && ok; ++i) {
+        if (drop[i]) {
+            if (s.opt.progressLines > 0) s.Say(platform::Sjis("削除: ") + a.members[i].name);
+            continue;
+        }
+        rw.Note(a.members[i]);
+        ok = rw.writer.Copy(source.get(), a.members[i]);
+    }
+    uint8_t zero = 0;
+    ok = ok && rw.writer.WriteRaw(&zero, 1) && CopyTrailer(s, a, source.get(), rw.writer);
+    source.reset();
+    if (!ok || !rw.writer.Commit(false)) {
+        rw.writer.Abort();
+        return s.Fail(kErrCannotWrite, rw.writer.m_error);
+    }
+    if (s.opt.archiveTimeNewest && rw.newest > 0) {
+        platform::FileTimes t;
+        t.lastWrite = t.lastAccess = t.creation = rw.newest;
+        platform::SetFileTimes(s.archive, t);
+    }
+    return s.result;
+}
+
+int RenameInArchive(Session &s) {
+    Archive a;
+    if (!LoadForUpdate(s, a, false)) return s.result;
+    std::vector<std::string> names;
+    for (const auto &m : a.members) names.push_back(m.name);
+    std::vector<bool> used;
+    auto sel = SelectMembers(s, names, &used);
+    if (sel.empty()) return s.Fail(kErrNotExist, platform::Sjis("名前を変えるファイルがありません"));
+    std::map<std::string, std::size_t> taken;
+    for (std::size_t i = 0; i < a.members.size(); ++i) taken[Upper(a.members[i].name)] = i;
+    std::vector<std::string> newNames(a.members.size());
+    bool changed = false;
+    for (std::size_t i : sel) {
+        std::optional<std::string> answer = AskNewName(s.owner, a.members[i].name);
+        if (!answer) {
+            if (QtDialogsAvailable()) {
+                s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+                return s.result;
+            }
+            continue;  // no one to ask: the name stays
+        }
+        auto confined = ConfineMemberPath(*answer);
+        if (!confined) {
+            s.Say(*answer + platform::Sjis(" : 使えない名前です"));
+            s.warning = true;
+            continue;
+        }
+        if (confined->changed) s.Say(ConfinementNote(*answer, *confined));
+        std::string key = Upper(confined->path);
+        auto t = taken.find(key);
+        if (t != taken.end() && t->second != i) {
+            s.Say(confined->path + platform::Sjis(" : 同じ名前のファイルが書庫にあります"));
+            s.warning = true;
+            continue;
+        }
+        if (confined->path == a.members[i].name) continue;
+        taken.erase(Upper(a.members[i].name));
+        taken[key] = i;
+        newNames[i] = confined->path;
+        changed = true;
+    }
+    if (!changed) return s.result;
+    platform::UniqueFile source(platform::OpenFile(s.archive, "rb"));
+    if (!source) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
+    Rewrite rw{s, a, source.get(), {}, 0};
+    if (!rw.Begin()) return s.result;
+    bool ok = true;
+    for (std::size_t i = 0; i < a.members.size() && ok; ++i) {
+        MemberHeader &h = a.members[i];
+        rw.Note(h);
+        if (newNames[i].empty()) {
+            ok = rw.writer.Copy(source.get(), h);
+            continue;
+        }
+        MemberHeader nh = h;
+        nh.name = newNames[i];
+        if (nh.level < 0) nh.level = 0;
+        std::vector<uint8_t> header;
+        if (!BuildHeader(nh, header)) {
+            nh.level = 2;
+            if (!BuildHeader(nh, header)) {
+                ok = false;
+                break;
+            }
+        }
+        ok = rw.writer.WriteRaw(header.data(), header.size()) && rw.writer.CopyRange(source.get(), h.dataOffset, h.packedSize);
+        if (ok) s.Say(h.name + " -> " + nh.name);
+    }
+    uint8_t zero = 0;
+    ok = ok && rw.writer.WriteRaw(&zero, 1) && CopyTrailer(s, a, source.get(), rw.writer);
+    source.reset();
+    if (!ok || !rw.writer.Commit(false)) {
+        rw.writer.Abort();
+        return s.Fail(kErrCannotWrite, rw.writer.m_error.empty() ? platform::Sjis("書き込めません") : rw.writer.m_error);
+    }
+    if (s.opt.archiveTimeNewest && rw.newest > 0) {
+        platform::FileTimes t;
+        t.lastWrite = t.lastAccess = t.creation = rw.newest;
+        platform::SetFileTimes(s.archive, t);
+    }
+    return s.result;
+}
+
+}  // namespace unlha

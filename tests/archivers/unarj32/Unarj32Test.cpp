@@ -1,0 +1,216 @@
+// UNARJ32: exports, member records, commands x/e/t/lv with their switches, against arj and 7zz.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ArjTestKit.h"
+#include "platform/Cp932.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
+using namespace testkit;
+using namespace arjtest;
+using archivers::kOk;
+
+namespace {
+
+const char *const kMethods[] = {"m0.arj", "m1.arj", "m2.arj", "m3.arj", "m4.arj"};
+
+}  // namespace
+
+TEST(Unarj32Exports, MemberRecordsMatchThePeer) {
+    Library lib("UNARJ32.so");
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    for (const std::string &name : ExportNames("UNARJ")) EXPECT_NE(lib.Get<void *>(name), nullptr) << name;
+    EXPECT_EQ(lib.Get<TansuGetVersionFn>("UNARJGetVersion")(), 101);
+    auto open = lib.Get<TansuOpenArchiveFn>("UNARJOpenArchive");
+    auto first = lib.Get<TansuFindFirstFn>("UNARJFindFirst");
+    auto next = lib.Get<TansuFindNextFn>("UNARJFindNext");
+    auto close = lib.Get<TansuCloseArchiveFn>("UNARJCloseArchive");
+    for (int m = 0; m <= 4; ++m) {
+        SCOPED_TRACE(kMethods[m]);
+        TansuArchive arc = open(nullptr, Dos(Fixture(kMethods[m])).c_str(), 0x20000002);
+        ASSERT_NE(arc, nullptr);
+        std::vector<MemberInfo> got;
+        MemberInfo info;
+        for (int r = first(arc, "*.*", &info); r == 0; r = next(arc, &info)) got.push_back(info);
+        EXPECT_EQ(next(arc, &info), -1);
+        close(arc);
+        std::vector<PeerMember> peer = PeerList(Fixture(kMethods[m]));
+        ASSERT_EQ(got.size(), peer.size());
+        for (std::size_t i = 0; i < peer.size(); ++i) {
+            EXPECT_EQ(platform::Cp932ToUtf8(got[i].file_name), peer[i].path);
+            EXPECT_EQ(+got[i].original_size, peer[i].size);
+            EXPECT_EQ(+got[i].compressed_size, peer[i].packed);
+            EXPECT_EQ(+got[i].crc, std::stoul(peer[i].crc.empty() ? "0" : peer[i].crc, nullptr, 16));
+            EXPECT_EQ(+got[i].os_type, 2u);  // made on UNIX
+            std::string method = got[i].mode;
+            EXPECT_TRUE(method == "Stored" || method == "Method" + std::to_string(m)) << method;
+            if (std::string(got[i].file_name) == "a.txt") {
+                // ARJ for UNIX stores seconds since 1970: 2024-05-06 12:34:56 UTC.
+                uint16_t d, t;
+                platform::UnixToDosDateTime(1714998896, d, t);
+                EXPECT_EQ(+got[i].date, d);
+                EXPECT_EQ(+got[i].time, t);
+                EXPECT_EQ(std::string(got[i].attribute), "---w");
+            }
+        }
+    }
+    auto check = lib.Get<TansuCheckArchiveFn>("UNARJCheckArchive");
+    TempDir tmp;
+    WriteBytes(tmp.Path() + "/setup.exe", "MZ" + std::string(7000, '\x60') + ReadBytes(Fixture("m1.arj")));
+    WriteBytes(tmp.Path() + "/fake.arj", std::string("\x60\xEA\x20\x00", 4) + std::string(100, 'x'));
+    EXPECT_EQ(check(Dos(Fixture("m3.arj")).c_str(), 0), 1);
+    EXPECT_EQ(check(Dos(tmp.Path() + "/setup.exe").c_str(), 0), 1);
+    EXPECT_EQ(check(Dos(tmp.Path() + "/fake.arj").c_str(), 0), 0);
+    EXPECT_EQ(check(Dos(std::string(TANSU_FIXTURE_DIR) + "/unzip32/mixed.zip").c_str(), 0), 0);
+    TempDir out;
+    Extract("x -p -hk -y", tmp.Path() + "/setup.exe", out.Path());
+    EXPECT_EQ(ReadBytes(out.Path() + "/a.txt"), "hello\n");
+}
+
+TEST(Unarj32Extract, EveryMethodByteIdenticalToArj) {
+    for (const char *name : kMethods) {
+        SCOPED_TRACE(name);
+        TempDir ours, theirs;
+        Extract("x -p -hk -c -y", Fixture(name), ours.Path());
+        Shell("cd " + Quote(theirs.Path()) + " && arj x -y " + Quote(Fixture(name)));
+        auto peer = Tree(theirs.Path());
+        ASSERT_FALSE(peer.empty());
+        EXPECT_EQ(Tree(ours.Path()), peer);
+        EXPECT_EQ(Arj("t -hk \"" + Dos(Fixture(name)) + "\"").code, kOk);
+    }
+    // Folder entries: x creates them (also empty ones), e does not.
+    TempDir withDirs, noDirs;
+    Extract("x -p -hk -y", Fixture("dirs.arj"), withDirs.Path());
+    EXPECT_TRUE(fs::is_directory(withDirs.Path() + "/emptydir"));
+    EXPECT_EQ(ReadBytes(withDirs.Path() + "/d/f"), "x\n");
+    Extract("e -p -hk -y", Fixture("dirs.arj"), noDirs.Path());
+    EXPECT_FALSE(fs::exists(noDirs.Path() + "/emptydir"));
+    EXPECT_EQ(ReadBytes(noDirs.Path() + "/f"), "x\n");
+
+    TempDir flat;
+    Extract("e -p -hk -y", Fixture("m2.arj"), flat.Path());
+    auto files = Tree(flat.Path());
+    EXPECT_TRUE(files.count("seq.txt") && files.count("bin.dat"));
+    EXPECT_FALSE(fs::exists(flat.Path() + "/docs"));
+    platform::FileTimes t;
+    ASSERT_TRUE(platform::GetFileTimes(Dos(flat.Path() + "/a.txt"), t));
+    EXPECT_EQ(t.lastWrite, 1714998896);
+}
+
+TEST(Unarj32Extract, InquiryAndOverwriteSwitches) {
+    TempDir tmp;
+    std::string target = tmp.Path() + "/a.txt";
+    auto old = [&](int64_t when) {
+        WriteBytes(target, "old");
+        platform::FileTimes t;
+        t.lastWrite = t.lastAccess = when;
+        platform::SetFileTimes(Dos(target), t);
+    };
+    const int64_t y1980 = platform::DosDateTimeToUnix((1 << 5) | 1, 0), y2030 = 1900000000;
+    struct Case { const char *switches; int64_t existing; int answer; bool replaced; };
+    const Case cases[] = {
+        {"x -p -hk -jyc+ -jyd+ -jyk+ -jyn+ -jyo+ -ha", y1980, 0, true},
+        {"x -p -hk -c -jyo+ -ha", y2030, 0, true},       // -c: no time check
+        {"x -p -hk -jyo+ -ha", y2030, 0, false},         // the existing file is newer
+        {"x -p -hk -c -jyo- -ha", y1980, platform::IDNO, false},
+        {"x -p -hk -c -jyo- -ha", y1980, platform::IDYES, true},
+        {"x -p -hk -c -n", y1980, 0, false},             // never overwrite
+        {"x -p -hk -c -y", y1980, 0, true},
+        {"x -p -hk -c -y -n", y1980, 0, false},          // -n wins over -y
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.switches);
+        old(c.existing);
+        platform::ScriptedAnswerer answers;
+        if (c.answer) answers.Answer(c.answer);
+        Extract(c.switches, Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
+        EXPECT_EQ(ReadBytes(target), c.replaced ? "hello\n" : "old");
+        EXPECT_EQ(answers.Texts().size(), c.answer ? 1u : 0u);
+    }
+    // Without -ha a read-only file is kept.
+    old(y1980);
+    platform::SetFileAttributes(Dos(target), platform::FILE_ATTRIBUTE_READONLY);
+    std::string text = Extract("x -p -hk -c -jyo+", Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_NE(text.find("a.txt"), std::string::npos);
+    Extract("x -p -hk -c -jyo+ -ha", Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "hello\n");
+    // Named members from a response file; a missing name is reported.
+    TempDir some;
+    WriteBytes(some.Path() + "/r.TMP", "\"docs/seq.txt\"\r\n\"with space/trail .txt\"\r\n");
+    Extract("x -p -hk -y", Fixture("m4.arj"), some.Path() + "/d", " @" + Dos(some.Path() + "/r.TMP"));
+    EXPECT_EQ(Tree(some.Path() + "/d").size(), 2u);
+    Extract("x -p -hk -y", Fixture("m4.arj"), some.Path() + "/d", " \"nope.txt\"", archivers::kErrNotExist);
+}
+
+TEST(Unarj32Commands, ListingGarbledAndHostileNames) {
+    auto r = Arj("lv -hk \"" + Dos(Fixture("m3.arj")) + "\"");
+    EXPECT_EQ(r.code, kOk);
+    for (const char *n : {"a.txt", "docs/seq.txt", "docs/deep/bin.dat", "with space/trail .txt"})
+        EXPECT_NE(r.text.find(n), std::string::npos) << n;
+    EXPECT_EQ(Arj("q \"" + Dos(Fixture("m3.arj")) + "\"").code, archivers::kErrCommandName);
+
+    TempDir out;
+    std::string text = Extract("x -p -hk -y", Fixture("garbled.arj"), out.Path(), "", archivers::kErrPassword);
+    EXPECT_TRUE(Tree(out.Path()).empty());
+    EXPECT_NE(text.find(platform::Sjis("パスワード")), std::string::npos);
+    EXPECT_EQ(Arj("t -hk \"" + Dos(Fixture("garbled.arj")) + "\"").code, archivers::kErrPassword);
+
+    TempDir root;
+    std::string dest = root.Sub("in/dest");
+    text = Extract("x -p -hk -y", Fixture("hostile.arj"), dest);
+    EXPECT_EQ(Tree(root.Path() + "/in"), (std::map<std::string, std::string>{
+                                             {"dest/evil.txt", "evil\n"}, {"dest/abs.txt", "abs\n"},
+                                             {"dest/drive.txt", "drive\n"}, {"dest/a/up.txt", "up\n"},
+                                             {"dest/表/表.txt", "hyou\n"}, {"dest/ok.txt", "ok\n"}}));
+    EXPECT_NE(text.find(platform::Sjis("展開先フォルダの外")), std::string::npos);
+}
+
+TEST(Unarj32Commands, DamagedArchivesReportErrors) {
+    std::string arj = ReadBytes(Fixture("m1.arj"));
+    TempDir tmp;
+    std::string path = tmp.Path() + "/bad.arj";
+    std::size_t seq = arj.find("docs/seq.txt");
+    struct Case { const char *what; std::string data; };
+    std::string data = arj, header = arj, cut = arj.substr(0, arj.size() * 2 / 3);
+    data[seq + 400] ^= 0x20;    // inside the compressed data that follows the header
+    header[seq + 2] ^= 0x01;    // the name inside a local header: its CRC no longer matches
+    const Case cases[] = {{"data", data}, {"header", header}, {"truncated", cut}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.data);
+        auto r = Arj("t -hk \"" + Dos(path) + "\"");
+        EXPECT_NE(r.code, kOk) << r.text;
+        EXPECT_NE(r.code, TANSU_ARC_OK_WARNING);
+        TempDir out;
+        r = Arj("x -p -hk -y \"" + Dos(path) + "\" \"" + DosFolder(out.Path()) + "\"");
+        EXPECT_NE(r.code, kOk);
+        EXPECT_FALSE(fs::exists(out.Path() + "/docs/seq.txt")) << "a damaged member is not left behind";
+    }
+}
+
+TEST(Unarj32Extract, MissingDestinationIsAskedForUnlessSuppressed) {
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    TempDir tmp;
+    std::string dest = tmp.Path() + "/new";
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text().contains(QStringLiteral("作成しますか"));
+        box->button(QMessageBox::No)->click();
+    });
+    Extract("x -p -hk -jyc- -jyo+", Fixture("m0.arj"), dest, "", archivers::kErrUserCancel);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(fs::exists(dest));
+    Extract("x -p -hk -jyc+ -jyo+", Fixture("m0.arj"), dest);  // no question
+    EXPECT_EQ(ReadBytes(dest + "/a.txt"), "hello\n");
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "Crc16.h"
+#include "Lh2Writer.h"
+#include "LhaMethods.h"
+
+using namespace unlha;
+
+namespace {
+
+std::vector<uint8_t> TextSample(std::size_t n) {
+    static const char *words[] = {"archive ", "member ", "header ", "the ", "of ", "compression ", "\r\n", "LZH ", "データ "};
+    std::mt19937 rng(7);
+    std::vector<uint8_t> v;
+    while (v.size() < n) {
+        const char *w = words[rng() % 9];
+        v.insert(v.end(), w, w + std::strlen(w));
+    }
+    v.resize(n);
+    return v;
+}
+
+std::vector<uint8_t> RandomSample(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+std::vector<uint8_t> RoundTrip(Method m, const std::vector<uint8_t> &data, DecodeResult &r) {
+    std::vector<uint8_t> packed = Encode(m, data.data(), data.size());
+    MemorySource src(packed.data(), packed.size());
+    VectorSink sink;
+    r = Decode(m, src, packed.size(), data.size(), sink);
+    return sink.m_data;
+}
+
+}  // namespace
+
+TEST(Crc16, KnownValue) {
+    const char *s = "123456789";
+    EXPECT_EQ(Crc16(0, reinterpret_cast<const uint8_t *>(s), 9), 0xBB3D);
+}
+
+TEST(Codec, RoundTripsEveryEncodedMethod) {
+    struct Case { const char *what; std::vector<uint8_t> data; };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"one repeated byte", std::vector<uint8_t>(70000, 'a')},
+        {"text", TextSample(100000)},
+        {"random", RandomSample(70000, 1)},
+        {"two symbols", [] { std::vector<uint8_t> v(5000); for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y'; return v; }()},
+    };
+    for (Method m : {Method::Lh1, Method::Lh5, Method::Lh6, Method::Lh7}) {
+        for (const Case &c : cases) {
+            DecodeResult r;
+            auto out = RoundTrip(m, c.data, r);
+            EXPECT_EQ(r.status, DecodeStatus::Ok) << MethodId(m) << " " << c.what;
+            EXPECT_TRUE(out == c.data) << MethodId(m) << " " << c.what;
+            EXPECT_EQ(r.crc, Crc16(0, c.data.data(), c.data.size()));
+        }
+    }
+}
+
+// -lh2- streams of every shape: escaped lengths, a window longer than 8 KiB, and enough symbols
+// and matches to make both adaptive trees halve their weights.
+TEST(Codec, DecodesLh2) {
+    struct Case { const char *what; std::vector<uint8_t> data; };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"one repeated byte", std::vector<uint8_t>(70000, 'a')},
+        {"text", TextSample(300000)},
+        {"random", RandomSample(20000, 4)},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> packed = unlha_test::WriteLh2(c.data);
+        MemorySource src(packed.data(), packed.size());
+        VectorSink sink;
+        DecodeResult r = Decode(Method::Lh2, src, packed.size(), c.data.size(), sink);
+        EXPECT_EQ(r.status, DecodeStatus::Ok) << c.what;
+        EXPECT_TRUE(sink.m_data == c.data) << c.what;
+        // Cut short, the stream ends in an error instead of inventing data.
+        if (packed.size() > 16) {
+            MemorySource cut(packed.data(), packed.size() / 2);
+            VectorSink partial;
+            EXPECT_NE(Decode(Method::Lh2, cut, packed.size(), c.data.size(), partial).status, DecodeStatus::Ok) << c.what;
+        }
+    }
+}
+
+TEST(Codec, CompressesText) {
+    auto text = TextSample(80000);
+    for (Method m : {Method::Lh1, Method::Lh5, Method::Lh6, Method::Lh7})
+        EXPECT_LT(Encode(m, text.data(), text.size()).size(), text.size() / 3) << MethodId(m);
+}
+
+TEST(Codec, DamagedStreamsFailWithoutCrashing) {
+    auto text = TextSample(50000);
+    for (Method m : {Method::Lh1, Method::Lh2, Method::Lh5, Method::Lh6, Method::Lh7, Method::Lzs, Method::Lz5}) {
+        std::vector<uint8_t> packed = CanEncode(m)         ? Encode(m, text.data(), text.size())
+                                      : m == Method::Lh2 ? unlha_test::WriteLh2(text)
+                                                         : TextSample(20000);
+        std::mt19937 rng(3);
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<uint8_t> bad = packed;
+            if (trial % 2) bad.resize(rng() % (bad.size() + 1));
+            else for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 << (rng() % 8));
+            MemorySource src(bad.data(), bad.size());
+            VectorSink sink;
+            DecodeResult r = Decode(m, src, bad.size(), text.size(), sink);
+            EXPECT_LE(sink.m_data.size(), text.size());
+            if (r.status == DecodeStatus::Ok) {
+                EXPECT_EQ(sink.m_data.size(), text.size());
+            }
+        }
+    }
+}

@@ -1,0 +1,135 @@
+// With a Qt application the questions are Qt dialogs owned by the caller's window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/OutputBuffer.h"
+#include "LhaProgress.h"
+#include "LhaSession.h"
+#include "LhaTestUtil.h"
+
+using namespace unlha_test;
+
+namespace {
+
+int RunWith(QWidget *owner, const std::string &utf8, std::string *output = nullptr) {
+    std::vector<char> buf(65536, '\0');
+    archivers::OutputBuffer text(buf.data(), static_cast<uint32_t>(buf.size()));
+    int rc = unlha::RunCommand(owner, platform::Sjis(utf8), text);
+    if (output) *output = platform::Cp932ToUtf8(buf.data());
+    return rc;
+}
+
+// Answers the next modal dialog with act (called with the dialog) once it shows.
+template <typename Dialog, typename Act>
+void AnswerNext(QWidget *owner, Act act, std::vector<QString> *seen) {
+    QTimer::singleShot(20, [=]() {
+        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!d) {
+            AnswerNext<Dialog>(owner, act, seen);
+            return;
+        }
+        EXPECT_EQ(d->parentWidget(), owner);
+        if (seen) seen->push_back(d->windowTitle());
+        act(d);
+    });
+}
+
+}  // namespace
+
+TEST(Gui, QuestionsAreDialogsOfTheOwnerWindow) {
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QApplication app(argc, argv);
+    QWidget window;
+    Scratch s;
+    WriteFile(s / "src" / "a.txt", Text(1000));
+    fs::path arc = s / "g.lzh";
+    std::string out;
+    ASSERT_EQ(RunWith(&window, "a \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" a.txt", &out), 0) << out;
+
+    // Rename: one input dialog per member.
+    std::vector<QString> seen;
+    AnswerNext<QInputDialog>(&window, [](QInputDialog *d) { d->setTextValue(QStringLiteral("b.txt")); d->accept(); }, &seen);
+    ASSERT_EQ(RunWith(&window, "n -p \"" + Dos(arc) + "\" a.txt", &out), 0) << out;
+    EXPECT_EQ(seen.size(), 1u);
+    ASSERT_EQ(RunWith(&window, "l \"" + Dos(arc) + "\"", &out), 0);
+    EXPECT_NE(out.find("b.txt"), std::string::npos) << out;
+
+    // -jyo0: the overwrite question; "No" keeps the file.
+    fs::path d = s / "out";
+    WriteFile(d / "b.txt", "mine");
+    AnswerNext<QMessageBox>(&window, [](QMessageBox *b) {
+        for (QAbstractButton *btn : b->buttons())
+            if (b->buttonRole(btn) == QMessageBox::NoRole) { btn->click(); return; }
+    }, &seen);
+    EXPECT_EQ(RunWith(&window, "e -c -jyo0 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), TANSU_ARC_OK_WARNING) << out;
+    EXPECT_EQ(ReadFile(d / "b.txt"), "mine");
+    EXPECT_EQ(seen.size(), 2u);
+
+    // -jyc0: asked before the destination is made; "No" stops.
+    AnswerNext<QMessageBox>(&window, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, &seen);
+    EXPECT_EQ(RunWith(&window, "x -jyc0 \"" + Dos(arc) + "\" \"" + DosFolder(s / "new") + "\"", &out), 0x8020) << out;
+    EXPECT_FALSE(fs::exists(s / "new"));
+}
+
+// -gn1 with an owner window shows the progress dialog during x, t and a; its Cancel stops the
+// command with nothing half written and the archive unchanged.  -gn0, or no owner, shows nothing.
+TEST(Gui, ProgressDialogCancelStopsCleanly) {
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QApplication app(argc, argv);
+    QWidget window;
+    unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(0));
+    Scratch s;
+    WriteFile(s / "src" / "a.txt", Text(500000, 3));
+    WriteFile(s / "src" / "b.bin", Binary(300000, 4));
+    WriteFile(s / "more" / "c.txt", Text(200000, 5));
+    fs::path arc = s / "p.lzh";
+    std::string out;
+    ASSERT_EQ(RunWith(&window, "a \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" a.txt b.bin", &out), 0) << out;
+    const std::string original = ReadFile(arc);
+
+    int shown = 0;
+    QTimer cancelWhenShown;
+    QObject::connect(&cancelWhenShown, &QTimer::timeout, [&]() {
+        for (auto *d : window.findChildren<QProgressDialog *>()) {
+            if (!d->isVisible() || d->wasCanceled()) continue;
+            ++shown;
+            d->cancel();
+        }
+    });
+    cancelWhenShown.start(0);
+
+    const fs::path dest = s / "out";
+    const struct { const char *what; std::string line; } commands[] = {
+        {"extract", "x -gf0 -gn1 -y1 \"" + Dos(arc) + "\" \"" + DosFolder(dest) + "\""},
+        {"test", "t -gf0 -gn1 \"" + Dos(arc) + "\""},
+        {"add", "a -gf0 -gn2 \"" + Dos(arc) + "\" \"" + DosFolder(s / "more") + "\" c.txt"},
+    };
+    for (const auto &c : commands) {
+        shown = 0;
+        EXPECT_EQ(RunWith(&window, c.line, &out), 0x8020) << c.what << out;
+        EXPECT_EQ(shown, 1) << c.what;
+    }
+    EXPECT_TRUE(Tree(dest).empty());  // no member, no temporary file
+    EXPECT_EQ(ReadFile(arc), original);
+    std::vector<fs::path> left;
+    for (auto &e : fs::directory_iterator(s.root)) left.push_back(e.path().filename());
+    EXPECT_EQ(left.size(), 4u);  // src, more, out, p.lzh: no temporary archive
+
+    // Without -gn1, or without an owner window, the commands run to the end and show nothing.
+    shown = 0;
+    EXPECT_EQ(RunWith(&window, "x -gf0 -gn0 -y1 \"" + Dos(arc) + "\" \"" + DosFolder(dest) + "\"", &out), 0) << out;
+    EXPECT_EQ(RunWith(nullptr, "t -gf0 -gn1 \"" + Dos(arc) + "\"", &out), 0) << out;
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Tree(dest), Tree(s / "src"));
+    unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(600));
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "LhaHeader.h"
+#include "SfxFormat.h"
+
+using namespace unlha;
+
+namespace {
+
+std::FILE *MemFile(const std::vector<uint8_t> &bytes) {
+    std::FILE *f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+}  // namespace
+
+TEST(Header, EveryLevelRoundTripsNameTimeAttributeAndCrc) {
+    // "表" is 0x95 0x5C: its trail byte must not be read as a folder separator.
+    const std::string name = "docs\\\x95\x5C\\read me.txt";
+    for (int level : {0, 1, 2}) {
+        MemberHeader h;
+        h.level = level;
+        h.methodId = "-lh5-";
+        h.name = name;
+        h.packedSize = 3;
+        h.originalSize = 10;
+        h.mtime = 1600000000;  // even seconds: level 0/1 keep two-second steps
+        h.attribute = 0x21;
+        h.crc = 0xBEEF;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BuildHeader(h, bytes)) << level;
+        bytes.insert(bytes.end(), {1, 2, 3, 0});
+        std::FILE *f = MemFile(bytes);
+        MemberHeader r;
+        std::string err;
+        ASSERT_EQ(ReadHeader(f, r, err), HeaderStatus::Ok) << level << " " << err;
+        EXPECT_EQ(r.level, level);
+        EXPECT_EQ(r.name, name) << level;
+        EXPECT_EQ(r.mtime, h.mtime) << level;
+        EXPECT_EQ(r.attribute, 0x21) << level;
+        EXPECT_EQ(r.crc, 0xBEEF);
+        EXPECT_EQ(r.packedSize, 3u) << level;
+        EXPECT_EQ(r.originalSize, 10u);
+        EXPECT_EQ(r.dataOffset + 3 + 1, bytes.size());
+        uint16_t d, t;
+        UnixToDos(h.mtime, d, t);
+        EXPECT_EQ(r.dosDate, d);
+        EXPECT_EQ(r.dosTime, t);
+        std::fclose(f);
+    }
+}
+
+TEST(Header, DamagedHeadersAreRefused) {
+    MemberHeader h;
+    h.name = "a.txt";
+    for (int level : {0, 2}) {
+        h.level = level;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BuildHeader(h, bytes));
+        bytes[10] ^= 0x40;  // inside the size fields: checksum / header CRC no longer match
+        std::FILE *f = MemFile(bytes);
+        MemberHeader r;
+        std::string err;
+        EXPECT_EQ(ReadHeader(f, r, err), HeaderStatus::Bad) << level;
+        std::fclose(f);
+    }
+}
+
+TEST(Header, LongNamesDoNotFitLevelZero) {
+    MemberHeader h;
+    h.level = 0;
+    h.name = std::string(240, 'n');
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(BuildHeader(h, bytes));
+    h.level = 2;
+    EXPECT_TRUE(BuildHeader(h, bytes));
+}
+
+TEST(Header, FirstHeaderIsFoundBehindAStub) {
+    MemberHeader h;
+    h.name = "x.txt";
+    h.methodId = "-lh0-";
+    h.packedSize = h.originalSize = 2;
+    std::vector<uint8_t> member;
+    ASSERT_TRUE(BuildHeader(h, member));
+    member.insert(member.end(), {'h', 'i', 0});
+
+    // A foreign stub: junk with a look-alike method text, then the archive.
+    std::vector<uint8_t> junk(5000, 0x90);
+    const char fake[] = "xx-lh5-";
+    std::copy(fake, fake + 7, junk.begin() + 100);
+    std::vector<uint8_t> file = junk;
+    file.insert(file.end(), member.begin(), member.end());
+    std::FILE *f = MemFile(file);
+    EXPECT_EQ(FindFirstHeader(f), std::optional<uint64_t>(5000));
+    std::fclose(f);
+
+    // Our own stub: an executable with the mark in front of the archive.
+    std::vector<uint8_t> exe = {0x7F, 'E', 'L', 'F'};
+    exe.resize(3000, 0);
+    uint8_t mark[kSfxMarkSize];
+    MakeSfxMark(SfxVariant::Large, mark);
+    exe.insert(exe.end(), mark, mark + kSfxMarkSize);
+    exe.insert(exe.end(), member.begin(), member.end());
+    f = MemFile(exe);
+    EXPECT_EQ(FindFirstHeader(f), std::optional<uint64_t>(3000 + kSfxMarkSize));
+    std::fclose(f);
+
+    std::vector<uint8_t> none(3000, 'z');
+    f = MemFile(none);
+    EXPECT_FALSE(FindFirstHeader(f));
+    std::fclose(f);
+}

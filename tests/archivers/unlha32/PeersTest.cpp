@@ -1,0 +1,123 @@
+// Round trips with the other LZH tools: lhasa, lha (jlha-utils) and 7zz.
+#include <gtest/gtest.h>
+
+#include "LhaTestUtil.h"
+
+using namespace unlha_test;
+
+namespace {
+
+class PeersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lib.Loaded());
+        src = s / "src";
+        WriteFile(src / "text.txt", Text(60000, 4));
+        WriteFile(src / "bin.dat", Binary(40000, 5));
+        WriteFile(src / "empty.txt", "");
+        WriteFile(src / "dir" / "inner.txt", Text(3000, 6));
+        SetMTime(src / "text.txt", 1500000000);
+        SetMTime(src / "bin.dat", 1500000002);
+        SetMTime(src / "dir" / "inner.txt", 1500000004);
+    }
+    Scratch s;
+    Library lib;
+    fs::path src;
+};
+
+}  // namespace
+
+TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
+    struct Case { const char *sw; bool sevenZip; };  // 7-Zip has no -lh1- decoder
+    const Case methods[] = {{"-o0", true}, {"-o1", false}, {"-o2", true}, {"-o7", true}, {"-z1", true}};
+    bool any = false;
+    for (const Case &m : methods) {
+        for (const char *level : {"-h0", "-h1", "-h2"}) {
+            std::string tag = std::string(m.sw) + level;
+            fs::path arc = s / (tag + ".lzh");
+            std::string out;
+            ASSERT_EQ(lib.Run(std::string("a -r2 -x1 ") + m.sw + " " + level + " \"" + Dos(arc) + "\" \"" + DosFolder(src) +
+                                  "\" \"*.*\"", &out), 0) << out;
+            if (HaveTool("lhasa")) {
+                any = true;
+                EXPECT_EQ(Shell("lhasa t '" + arc.string() + "'", &out), 0) << tag << out;
+                fs::path d = s / ("lhasa" + tag);
+                fs::create_directories(d);
+                ASSERT_EQ(Shell("cd '" + d.string() + "' && lhasa xq '" + arc.string() + "'", &out), 0) << out;
+                EXPECT_EQ(Tree(d), Tree(src)) << tag;
+                EXPECT_EQ(MTime(d / "text.txt"), 1500000000) << tag;
+                EXPECT_EQ(MTime(d / "dir" / "inner.txt"), 1500000004) << tag;
+            }
+            // lha starts slowly: every method at level 2, every level with -lh5-.
+            if (HaveTool("lha") && std::string(level) != "-h2" && std::string(m.sw) == "-o2") {
+                any = true;
+                EXPECT_EQ(Shell("lha t '" + arc.string() + "'", &out), 0) << tag << out;
+                EXPECT_EQ(out.find("rror"), std::string::npos) << tag << out;
+            }
+            if (HaveTool("lha") && std::string(level) == "-h2") {
+                any = true;
+                fs::path d = s / ("lha" + tag);
+                fs::create_directories(d);
+                ASSERT_EQ(Shell("cd '" + d.string() + "' && lha xq '" + arc.string() + "'", &out), 0) << out;
+                EXPECT_EQ(Tree(d), Tree(src)) << tag;
+            }
+            if (m.sevenZip && HaveTool("7zz")) {
+                any = true;
+                EXPECT_EQ(Shell("7zz t '" + arc.string() + "'", &out), 0) << tag << out;
+                fs::path d = s / ("7z" + tag);
+                ASSERT_EQ(Shell("7zz x -o'" + d.string() + "' '" + arc.string() + "'", &out), 0) << out;
+                EXPECT_EQ(Tree(d), Tree(src)) << tag;
+            }
+        }
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
+
+TEST_F(PeersTest, PeerArchivesAreReadByUs) {
+    if (!HaveTool("lha")) GTEST_SKIP() << "lha not installed";
+    for (const char *sw : {"ao5", "ao6", "ao7", "a0", "a1"}) {
+        fs::path arc = s / (std::string(sw) + ".lzh");
+        std::string out;
+        ASSERT_EQ(Shell("cd '" + src.string() + "' && lha " + sw + " '" + arc.string() + "' text.txt bin.dat empty.txt dir/inner.txt", &out), 0) << out;
+        ASSERT_EQ(lib.Run("t \"" + Dos(arc) + "\"", &out), 0) << sw << out;
+        fs::path d = s / (std::string("x") + sw);
+        ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << sw << out;
+        EXPECT_EQ(Tree(d), Tree(src)) << sw;
+        EXPECT_NEAR(static_cast<double>(MTime(d / "text.txt")), 1500000000.0, 1.0) << sw;
+    }
+}
+
+// Methods we only read, in small archives written by the peer (jlha): -lh1- -lh3- -lh4- -lzs- -lz5-.
+TEST_F(PeersTest, MethodsWeOnlyReadDecodeExactly) {
+    const fs::path fixtures = TANSU_FIXTURE_DIR "/unlha32";
+    for (const char *m : {"lh1", "lh3", "lh4", "lzs", "lz5"}) {
+        fs::path arc = fixtures / (std::string("peer-") + m + ".lzh");
+        std::string out;
+        ASSERT_EQ(lib.Run("l \"" + Dos(arc) + "\"", &out), 0) << out;
+        EXPECT_NE(out.find(std::string("-") + m + "-"), std::string::npos) << out;
+        fs::path d = s / m;
+        ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << m << out;
+        EXPECT_EQ(ReadFile(d / "sample.txt"), ReadFile(fixtures / "sample.txt")) << m;
+        EXPECT_EQ(ReadFile(d / "sample.bin"), ReadFile(fixtures / "sample.bin")) << m;
+    }
+}
+
+// -lh2- members (text, binary, empty, longer than the 8 KiB window) in an archive that unar extracts
+// byte for byte; jlha's own -lh2- output is not read by unar either, so it is no oracle.
+TEST_F(PeersTest, Lh2MembersDecodeExactly) {
+    const fs::path fixtures = TANSU_FIXTURE_DIR "/unlha32";
+    const fs::path arc = fixtures / "lh2-members.lzh";
+    const std::string text = ReadFile(fixtures / "sample.txt"), bin = ReadFile(fixtures / "sample.bin");
+    const std::pair<const char *, std::string> members[] = {
+        {"sample.txt", text}, {"sample.bin", bin}, {"empty.txt", ""}, {"window.txt", text + text + bin}};
+    std::string out;
+    ASSERT_EQ(lib.Run("t \"" + Dos(arc) + "\"", &out), 0) << out;
+    fs::path d = s / "lh2";
+    ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << out;
+    for (const auto &[name, data] : members) EXPECT_EQ(ReadFile(d / name), data) << name;
+    if (HaveTool("unar")) {
+        fs::path u = s / "unar";
+        ASSERT_EQ(Shell("unar -q -D -o '" + u.string() + "' '" + arc.string() + "'", &out), 0) << out;
+        for (const auto &[name, data] : members) EXPECT_EQ(ReadFile(u / name), data) << name;
+    }
+}

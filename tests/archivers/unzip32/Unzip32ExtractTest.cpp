@@ -1,0 +1,199 @@
+// Testing and extracting ZIP archives: peers' results, switches, hostile and damaged archives.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ZipTestKit.h"
+#include "common/Overwrite.h"
+#include "platform/Cp932.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
+using namespace testkit;
+using namespace ziptest;
+using archivers::kOk;
+
+TEST(Unzip32Test, EveryFixtureTestsCleanAndDamageIsReported) {
+    for (const char *name : {"mixed.zip", "zip64.zip", "bzip2.zip", "deflate64.zip", "stream.zip", "stream64.zip", "utf8.zip"}) {
+        auto r = Zip(std::string("-t \"") + Dos(Fixture(name)) + "\"");
+        EXPECT_EQ(r.code, kOk) << name << "\n" << r.text;
+    }
+    TempDir tmp;
+    std::string zip = ReadBytes(Fixture("mixed.zip"));
+    struct Case { const char *what; std::string data; };
+    std::string crcBroken = zip, dataBroken = zip;
+    std::size_t seq = zip.find("docs/seq.txt") + 12;  // local header name, then the deflated data
+    dataBroken[seq + 200] ^= 0x55;
+    std::size_t bin = zip.find("docs/deep/bin.dat") + 17;  // stored: a changed byte only shows in the CRC
+    crcBroken[bin + 100] ^= 0x01;
+    const Case cases[] = {{"deflate data", dataBroken}, {"stored byte", crcBroken}};
+    for (const auto &c : cases) {
+        std::string path = tmp.Path() + "/bad.zip";
+        WriteBytes(path, c.data);
+        auto r = Zip("-t \"" + Dos(path) + "\"");
+        EXPECT_NE(r.code, kOk) << c.what;
+        EXPECT_NE(r.code, TANSU_ARC_OK_WARNING);
+        EXPECT_NE(r.text.find(c.what == std::string("stored byte") ? "docs/deep/bin.dat" : "docs/seq.txt"), std::string::npos) << r.text;
+    }
+    auto r = Zip("-t \"" + Dos(Fixture("encrypted.zip")) + "\"");
+    EXPECT_EQ(r.code, archivers::kErrPassword);
+    EXPECT_NE(r.text.find(platform::Sjis("暗号化")), std::string::npos);
+}
+
+TEST(Unzip32Extract, ByteIdenticalToPeers) {
+    struct Case { const char *archive; const char *peer; };
+    const Case cases[] = {
+        {"mixed.zip", "unzip -qq -o %s -d %s"},   {"zip64.zip", "unzip -qq -o %s -d %s"},
+        {"stream64.zip", "unzip -qq -o %s -d %s"}, {"bzip2.zip", "unzip -qq -o %s -d %s"},
+        {"deflate64.zip", "7zz x -y %s -o%s"},     {"utf8.zip", "7zz x -y %s -o%s"},
+        {"deflate64far.zip", "7zz x -y %s -o%s"},  // matches beyond 32 KiB and lengths beyond 258
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        TempDir ours, theirs;
+        Extract("-x -j -o", Fixture(c.archive), ours.Path());
+        char cmd[1024];
+        std::snprintf(cmd, sizeof cmd, c.peer, Quote(Fixture(c.archive)).c_str(), Quote(theirs.Path()).c_str());
+        Shell(cmd);
+        auto peer = Tree(theirs.Path());
+        ASSERT_FALSE(peer.empty());
+        if (std::string(c.archive) == "utf8.zip") {  // the name without a CP932 form becomes '_'
+            peer["_.txt"] = peer["ü.txt"];
+            peer.erase("ü.txt");
+        }
+        EXPECT_EQ(Tree(ours.Path()), peer);
+    }
+    // Times and folders.
+    TempDir out;
+    Extract("-x -j -o", Fixture("mixed.zip"), out.Path());
+    platform::FileTimes t;
+    ASSERT_TRUE(platform::GetFileTimes(Dos(out.Path() + "/a.txt"), t));
+    EXPECT_EQ(t.lastWrite, platform::DosDateTimeToUnix(((2024 - 1980) << 9) | (5 << 5) | 6, (12 << 11) | (34 << 5) | 28));
+    EXPECT_TRUE(fs::is_directory(out.Path() + "/with space"));
+
+    // Permission bits stored by a Unix archiver come back (through the umask).
+    TempDir modes;
+    WriteBytes(modes.Path() + "/run.sh", "#!/bin/sh\n");
+    fs::permissions(modes.Path() + "/run.sh", fs::perms(0755));
+    Shell("cd " + Quote(modes.Path()) + " && zip -q -X m.zip run.sh");
+    std::string dest = modes.Sub("x");
+    Extract("-x -j -o", modes.Path() + "/m.zip", dest);
+    EXPECT_NE(int(fs::status(dest + "/run.sh").permissions() & fs::perms::owner_exec), 0);
+}
+
+TEST(Unzip32Extract, WithoutPathsNamesAndResponseFiles) {
+    TempDir flat;
+    Extract("-x -o", Fixture("mixed.zip"), flat.Path());
+    auto files = Tree(flat.Path());
+    EXPECT_EQ(files.size(), 7u);
+    EXPECT_TRUE(files.count("seq.txt") && files.count("bin.dat") && files.count("trail .txt"));
+    EXPECT_FALSE(fs::exists(flat.Path() + "/docs"));
+
+    TempDir some;
+    std::string resp = some.Path() + "/names.TMP";
+    WriteBytes(resp, "\"docs/seq.txt\"\r\n\"" + platform::Sjis("日本語.txt") + "\"\r\n");
+    Extract("-x -j -o", Fixture("mixed.zip"), some.Path() + "/d", " \"with space/trail .txt\" @" + Dos(resp));
+    auto picked = Tree(some.Path() + "/d");
+    EXPECT_EQ(picked.size(), 3u);
+    EXPECT_TRUE(picked.count("docs/seq.txt") && picked.count("with space/trail .txt") && picked.count("日本語.txt"));
+
+    // The program's work-folder form passes everything without quotes.
+    TempDir work;
+    auto r = Zip("-x -o " + Dos(Fixture("mixed.zip")) + " " + DosFolder(work.Path()) + " with space/trail .txt");
+    EXPECT_EQ(r.code, kOk) << r.text;
+    EXPECT_TRUE(fs::exists(work.Path() + "/trail .txt"));
+
+    // The program names a member without the trailing blanks its listing reader drops.
+    TempDir blank;
+    Extract("-x -j -o", Fixture("mixed.zip"), blank.Path(), " \"blank end\"");
+    EXPECT_EQ(ReadBytes(blank.Path() + "/blank end "), "b\n");
+
+    TempDir none;
+    std::string text = Extract("-x -j -o", Fixture("mixed.zip"), none.Path(), " \"nothing.here\"", archivers::kErrNotExist);
+    EXPECT_NE(text.find("nothing.here"), std::string::npos);
+}
+
+TEST(Unzip32Extract, OverwriteSwitchesAndQuestions) {
+    TempDir tmp;
+    std::string target = tmp.Path() + "/a.txt";
+    auto reset = [&] {
+        WriteBytes(target, "old");
+        platform::FileTimes t{0, 0, 0};
+        t.lastWrite = t.lastAccess = platform::DosDateTimeToUnix((1 << 5) | 1, 0);  // 1980: older than the member
+        platform::SetFileTimes(Dos(target), t);
+    };
+    reset();
+    Extract("-x -j -n", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "old");
+    {
+        platform::ScriptedAnswerer answers;
+        answers.Answer(platform::IDNO);
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+        EXPECT_EQ(ReadBytes(target), "old");
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_NE(answers.Texts()[0].find("a.txt"), std::string::npos);
+        answers.Answer(platform::IDYES);
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+        EXPECT_EQ(ReadBytes(target), "hello\n");
+        reset();
+        // No answer scripted: the default button declines.
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+        EXPECT_EQ(ReadBytes(target), "old");
+        answers.Answer(platform::IDCANCEL);
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), "", archivers::kErrUserCancel);
+    }
+    Extract("-x -j -o", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "hello\n");
+    // -u: an existing file that is newer than the member stays.
+    WriteBytes(target, "newer");
+    Extract("-u -j -o", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "newer");
+    reset();
+    Extract("-u -j -o", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+    EXPECT_EQ(ReadBytes(target), "hello\n");
+}
+
+TEST(Unzip32Extract, HostileNamesStayInsideAndAreReported) {
+    for (const char *name : {"hostile.zip", "drive.zip"}) {
+        TempDir root;
+        std::string dest = root.Sub("in/dest");
+        std::string text = Extract("-x -j -o", Fixture(name), dest);
+        std::vector<std::string> outside;
+        for (auto &e : fs::recursive_directory_iterator(root.Path()))
+            if (e.is_regular_file() && e.path().string().rfind(dest + "/", 0) != 0) outside.push_back(e.path());
+        EXPECT_TRUE(outside.empty()) << outside[0];
+        EXPECT_NE(text.find(platform::Sjis("展開先フォルダの外")), std::string::npos) << name;
+    }
+    TempDir out;
+    Extract("-x -j -o", Fixture("hostile.zip"), out.Path());
+    EXPECT_EQ(Tree(out.Path()), (std::map<std::string, std::string>{
+                                    {"evil.txt", "../evil.txt\n"}, {"abs/x.txt", "/abs/x.txt\n"},
+                                    {"a/up.txt", "a/../../up.txt\n"}, {"ok.txt", "ok.txt\n"}}));
+}
+
+TEST(Unzip32Extract, EncryptedAndUnconvertibleNames) {
+    TempDir out;
+    std::string text = Extract("-x -j -o", Fixture("encrypted.zip"), out.Path(), "", archivers::kErrPassword);
+    EXPECT_TRUE(Tree(out.Path()).empty()) << "nothing written for encrypted members";
+    EXPECT_NE(text.find("a.txt"), std::string::npos);
+    text = Extract("-x -j -o", Fixture("utf8.zip"), out.Path());
+    EXPECT_NE(text.find("_.txt"), std::string::npos);
+    EXPECT_EQ(ReadBytes(out.Path() + "/日本語/ファイル.txt").substr(0, 8), "nihongo\n");
+}
+
+TEST(Unzip32Extract, DamagedArchivesNeverCrashOrEscape) {
+    std::mt19937 rng(20240506);
+    const std::vector<std::string> sources = {ReadBytes(Fixture("mixed.zip")), ReadBytes(Fixture("stream64.zip")),
+                                              ReadBytes(Fixture("bzip2.zip")), ReadBytes(Fixture("deflate64.zip"))};
+    TempDir root;
+    std::string dest = root.Sub("dest");
+    std::string path = root.Path() + "/fuzz.zip";
+    int runs = FuzzRuns(sources, rng, path, [&] {
+        Zip("-l " + Dos(path));
+        Zip("-t \"" + Dos(path) + "\"");
+        Zip("-x -j -o \"" + Dos(path) + "\" \"" + DosFolder(dest) + "\"");
+    });
+    for (auto &e : fs::directory_iterator(root.Path()))
+        EXPECT_TRUE(e.path().filename() == "dest" || e.path().filename() == "fuzz.zip") << e.path();
+    EXPECT_GT(runs, 20);
+}
