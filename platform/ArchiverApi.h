@@ -67,7 +67,47 @@ typedef int (*TansuCloseArchiveFn)(TansuArchive archive);
 typedef int (*TansuFindFirstFn)(TansuArchive archive, const char *pattern, MemberInfo *info);
 typedef int (*TansuFindNextFn)(TansuArchive archive, MemberInfo *info); /* 0 member, -1 end, else error */
 
-/* Image plug-in entries (one shared object each). */
+/* Image plug-ins (one shared object each).
+ * GetPictureInfo fills a TansuPictureInfo. GetPicture/GetPreview return, through info_block,
+ * a TansuBitmapInfoHeader followed by its colour table (TansuRgbQuad entries: biClrUsed of
+ * them, or 1 << biBitCount when that is 0 and biBitCount <= 8) and, through bits_block, the
+ * pixel rows: bottom row first, each row padded to a multiple of 4 bytes. Both blocks are
+ * allocated with malloc by the plug-in and released with free by the caller. Results: 0
+ * success, -1 entry not implemented, 1 stopped by the progress callback, other values failure. */
+#pragma pack(push, 1)
+typedef struct TansuPictureInfo {
+    int32_t left, top;            /* where the picture wants to be shown */
+    int32_t width, height;        /* pixels */
+    uint16_t x_density, y_density; /* pixel aspect x:y (0, 0 = square) */
+    int16_t color_depth;          /* bits per pixel */
+    char *text;                   /* comment/author as NUL-terminated CP932 (malloc), or NULL */
+} TansuPictureInfo;
+
+typedef struct TansuBitmapInfoHeader {
+    uint32_t biSize; /* 40 */
+    int32_t biWidth;
+    int32_t biHeight; /* positive: bottom-up rows */
+    uint16_t biPlanes; /* 1 */
+    uint16_t biBitCount; /* 1, 4, 8, 24 (or 16, 32) */
+    uint32_t biCompression; /* 0 = uncompressed */
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+} TansuBitmapInfoHeader;
+
+typedef struct TansuRgbQuad {
+    uint8_t blue, green, red, reserved;
+} TansuRgbQuad;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(__builtin_offsetof(TansuPictureInfo, color_depth) == 20, "colour depth at offset 20");
+static_assert(sizeof(TansuBitmapInfoHeader) == 40, "bitmap information header is 40 bytes");
+#endif
+
+/* Image plug-in entries. */
 typedef int (*TansuProgress)(int done, int total, int32_t user); /* non-zero = stop */
 typedef int (*TansuIsSupportedFn)(const char *filename, const void *head4096);
 typedef int (*TansuGetPictureInfoFn)(const char *buf, int32_t len, uint32_t flag, void *info);
