@@ -1,6 +1,8 @@
 #include "app/AboutDlg.h"
 
-#include "app/TansuApp.h"
+#include <cctype>
+#include <cstdio>
+
 #include "platform/Cp932.h"
 
 #include <QApplication>
@@ -11,7 +13,23 @@
 
 namespace {
 QString Text(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+constexpr int kVersionMajor = 1, kVersionMinor = 1;
 }  // namespace
+
+std::string AboutVersionLine() {
+    char text[64];
+    std::snprintf(text, sizeof text, "Tansu32 Version %01d.%02d", kVersionMajor, kVersionMinor);
+    return text;
+}
+
+std::string AboutLibraryLine(const std::string &prefix, unsigned version, const std::string &credit) {
+    std::string upper = prefix;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char text[512];
+    std::snprintf(text, sizeof text, "%s32.DLL ver %01d.%02d\nby %s", upper.c_str(), static_cast<int>(version / 100),
+                  static_cast<int>(version % 100), credit.c_str());
+    return text;
+}
 
 CAboutDlg::CAboutDlg(QWidget *parent, const std::string &libraryLine) : QDialog(parent) {
     setObjectName("100");

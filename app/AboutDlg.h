@@ -6,6 +6,10 @@
 
 class QLabel;
 
+// The About box's lines.
+std::string AboutVersionLine();
+std::string AboutLibraryLine(const std::string &prefix, unsigned version, const std::string &credit);
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:

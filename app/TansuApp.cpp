@@ -39,7 +39,6 @@ CTansuApp::FrameFactory g_frameFactory;
 CTansuApp::ScreenRenderer g_screenRenderer;
 int g_termPipe[2] = {-1, -1};
 
-constexpr int kVersionMajor = 1, kVersionMinor = 1;
 constexpr const char *kOpenFilter =
     "書庫 ﾌｧｲﾙ (*.lzh;*.arj) | *.lzh;*.arj | LHA ﾌｧｲﾙ (*.lzh) | *.lzh |ARJ ﾌｧｲﾙ (*.arj) | *.arj | "
     "自己解凍型(*.exe) | *.exe ||";
@@ -88,21 +87,6 @@ std::vector<std::string> OpenDialogFilters() {
         filters.push_back(parts[i] + "(" + patterns + ")");
     }
     return filters;
-}
-
-std::string AboutVersionLine() {
-    char text[64];
-    std::snprintf(text, sizeof text, "Tansu32 Version %01d.%02d", kVersionMajor, kVersionMinor);
-    return text;
-}
-
-std::string AboutLibraryLine(const std::string &prefix, unsigned version, const std::string &credit) {
-    std::string upper = prefix;
-    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    char text[512];
-    std::snprintf(text, sizeof text, "%s32.DLL ver %01d.%02d\nby %s", upper.c_str(), static_cast<int>(version / 100),
-                  static_cast<int>(version % 100), credit.c_str());
-    return text;
 }
 
 // Every listing the document shows enters the recent-file list, also the ones the document

@@ -103,6 +103,3 @@ private:
 
 // File-dialog filters made from the open dialog's filter text ("desc|pattern|...||").
 std::vector<std::string> OpenDialogFilters();
-// The About box's lines.
-std::string AboutVersionLine();
-std::string AboutLibraryLine(const std::string &prefix, unsigned version, const std::string &credit);

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <new>
 
-#include "archive/DocServices.h"
-#include "settings/WorkArea.h"
+#include "archive/MemberBuffer.h"
 #include "archive/UiHooks.h"
+#include "settings/AppSettings.h"
+#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+
+void MemberBufferDeleter::operator()(MemberBuffer *buffer) const { delete buffer; }
 
 namespace {
 
@@ -92,15 +95,15 @@ CTansuDoc::CTansuDoc() {
     m_libraries[0] = std::make_unique<LhaLibrary>();
     m_libraries[1] = std::make_unique<ZipLibrary>();
     m_libraries[2] = std::make_unique<ArjLibrary>();
-    m_memberBuffer.reset(doc_services::CreateMemberBuffer());
+    m_memberBuffer.reset(new MemberBuffer());
 }
 
-WorkArea &CTansuDoc::GetWorkArea() { return doc_services::WorkAreaOf(*this); }
+WorkArea &CTansuDoc::GetWorkArea() { return m_memberBuffer->GetWorkArea(); }
 
 CTansuDoc::~CTansuDoc() {
     if (m_memberBuffer && GetWorkArea().DeleteTempFiles()) GetWorkArea().DeleteWorkFolder();
     for (auto &lib : m_libraries)
-        if (doc_services::CurrentLibrary() == lib.get()) doc_services::SetCurrentLibrary(nullptr);
+        if (AppSettings::Global().m_currentLibrary == lib.get()) AppSettings::Global().m_currentLibrary = nullptr;
     m_display.clear();
     m_entries.clear();
 }
@@ -139,7 +142,8 @@ void CTansuDoc::DeleteContents() {
     m_entries.clear();
     if (m_memberBuffer) {
         GetWorkArea().DeleteTempFiles();
-        doc_services::AttachLibrary(m_memberBuffer.get(), kKindNone, nullptr);
+        m_memberBuffer->AttachLibrary(kKindNone, nullptr);
+        m_memberBuffer->SetArchiveKind(kKindNone);
     }
 }
 
@@ -184,9 +188,10 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
         for (auto &e : m_entries) m_display.push_back(e.get());
         m_kind = static_cast<ArchiveKind>(kind);
         m_isSfx = sfx;
-        doc_services::AttachLibrary(m_memberBuffer.get(), kind, m_libraries[m_libIndex].get());
+        m_memberBuffer->AttachLibrary(kind, m_libraries[m_libIndex].get());
+        m_memberBuffer->SetArchiveKind(kind);
         SetCurrentArchiverLibrary(m_libraries[m_libIndex].get());
-        doc_services::SetCurrentLibrary(m_libraries[m_libIndex].get());
+        AppSettings::Global().m_currentLibrary = m_libraries[m_libIndex].get();
         m_pathName = dosPath;
     } else if (deleted) {
         m_pathName.clear();
@@ -201,7 +206,7 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
 bool CTansuDoc::ListArchive(const std::string &path, bool &deleted) {
     ArchiverLibrary &lib = *m_libraries[m_libIndex];
     if (!lib.EnsureLoaded(true)) return false;
-    if (doc_services::SwitchOptions().CheckHeaderCRC && !lib.CheckArchive(path, 0)) {
+    if (AppSettings::Global().GetArchiveOptions().CheckHeaderCRC && !lib.CheckArchive(path, 0)) {
         platform::MessageBeep(platform::MB_ICONSTOP);
         platform::MessageBox(platform::Sjis("指定されたファイルは書庫ではありません。"),
                              platform::MB_OK | platform::MB_ICONSTOP);

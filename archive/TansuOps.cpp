@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "archive/ArchiveCommands.h"
-#include "archive/DocServices.h"
 #include "archive/ResponseFile.h"
 #include "archive/TansuDoc.h"
 #include "archive/UiHooks.h"
+#include "lzh/LzhRewrite.h"
+#include "settings/AppSettings.h"
 #include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -17,6 +18,9 @@
 namespace {
 
 using platform::Sjis;
+
+// "Archive Options", read afresh at each call.
+ArchiveOptions Options() { return AppSettings::Global().GetArchiveOptions(); }
 
 // Full name without a leading separator.
 std::string WithoutLeadingSeparator(const std::string &name) {
@@ -98,7 +102,7 @@ bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool 
     if (m_count == 0 || m_libIndex < 0 || destination.empty()) return false;
     if (!IsQuotable(m_pathName) || !IsQuotable(destination)) return false;
     const std::string dest = archive_cmd::WithBackslash(destination);
-    std::string command = archive_cmd::Extract(m_libIndex, doc_services::SwitchOptions(), noTime, withPaths,
+    std::string command = archive_cmd::Extract(m_libIndex, Options(), noTime, withPaths,
                                                suppress, m_pathName, destination);
     const bool zipFolders = m_kind == kKindZip && withPaths;
     auto prepareFolder = [&](const ArchiveEntry &e) {
@@ -178,7 +182,7 @@ bool CTansuDoc::ExtractForDrop(int cursor, std::vector<std::string> &paths) {
 bool CTansuDoc::AddFiles(const std::vector<std::string> &items) {
     if (items.empty()) return false;
     CDocDialogs *dialogs = Dialogs();
-    const ArchiveOptions o = doc_services::SwitchOptions();
+    const ArchiveOptions o = Options();
     std::string archive = m_pathName;
     const bool creating = m_kind == kKindNone;
     if (creating) {
@@ -263,7 +267,7 @@ void CTansuDoc::DeleteMembers(int cursor) {
     if (!response.IsOpen()) return;
     const int lines = WriteSelectionList(m_display, cursor, response);
     if (lines == 0) return;
-    const std::string command = archive_cmd::Delete(doc_services::SwitchOptions(), m_pathName, response.Path());
+    const std::string command = archive_cmd::Delete(Options(), m_pathName, response.Path());
     if (!RunArchiverCommand(command)) return;
     if (lines == m_count) {
         if (m_postCommand) m_postCommand(kCmdCloseArchive);
@@ -278,13 +282,13 @@ void CTansuDoc::RenameMembers(int cursor) {
     ResponseFile response;
     if (!response.IsOpen()) return;
     if (WriteSelectionList(m_display, cursor, response) == 0) return;
-    const std::string command = archive_cmd::Rename(doc_services::SwitchOptions(), m_pathName, response.Path());
+    const std::string command = archive_cmd::Rename(Options(), m_pathName, response.Path());
     if (RunArchiverCommand(command)) Reread();
 }
 
 void CTansuDoc::MakeSfx(const std::string &destination, int type) {
     if (m_kind != kKindLzh || destination.empty() || !IsQuotable(m_pathName) || !IsQuotable(destination)) return;
-    RunArchiverCommand(archive_cmd::MakeSfx(doc_services::SwitchOptions(), type, m_pathName, destination));
+    RunArchiverCommand(archive_cmd::MakeSfx(Options(), type, m_pathName, destination));
 }
 
 void CTansuDoc::OnTestArchive() {
@@ -310,7 +314,7 @@ void CTansuDoc::OnRecompress() {
         platform::MessageBeep(platform::MB_ICONEXCLAMATION);
         return;
     }
-    const ArchiveOptions o = doc_services::SwitchOptions();
+    const ArchiveOptions o = Options();
     RecompressChoice choice;
     choice.method = o.ArchType;
     choice.timeStamp = o.UseTimeStump;
@@ -428,7 +432,7 @@ bool CTansuDoc::OnSaveDocument(const std::string &) {
     response.Finish();
     if (response.Lines() == 0) return true;
     const std::string command =
-        archive_cmd::Update(m_libIndex, doc_services::SwitchOptions(), m_pathName, work, response.Path());
+        archive_cmd::Update(m_libIndex, Options(), m_pathName, work, response.Path());
     if (RunArchiverCommand(command) && !m_closing) Reread();
     return true;
 }
@@ -454,7 +458,7 @@ void CTansuDoc::GetOrderAndNames(std::vector<uint16_t> &order, std::vector<std::
 
 bool CTansuDoc::ReorderMembers(const std::vector<uint16_t> &newOrder) {
     if (m_kind != kKindLzh || m_count == 0) return false;
-    if (!doc_services::RewriteOrder(m_ownerWindow, m_pathName, newOrder)) return false;
+    if (!RewriteOrder(m_ownerWindow, m_pathName, newOrder, Options().UseTimeStump != 0)) return false;
     Reread();
     return true;
 }
@@ -482,7 +486,7 @@ bool CTansuDoc::SetTimeStamp(int cursor, int64_t calendarTime) {
     bool ok;
     {
         archive_ui::WaitCursor wait;
-        ok = doc_services::RewriteTimeStamps(m_ownerWindow, m_pathName, selection, calendarTime);
+        ok = RewriteTimeStamps(m_ownerWindow, m_pathName, selection, calendarTime, Options().UseTimeStump != 0);
     }
     if (!ok) return false;
     for (auto &e : m_entries)
@@ -496,7 +500,7 @@ bool CTansuDoc::SetAttributes(int cursor, int bits) {
     bool ok;
     {
         archive_ui::WaitCursor wait;
-        ok = doc_services::RewriteAttributes(m_ownerWindow, m_pathName, selection, bits);
+        ok = RewriteAttributes(m_ownerWindow, m_pathName, selection, bits, Options().UseTimeStump != 0);
     }
     if (!ok) return false;
     for (auto &e : m_entries)
