@@ -5,6 +5,7 @@
 #include <new>
 
 #include "archive/MemberBuffer.h"
+#include "archive/Selection.h"
 #include "archive/UiHooks.h"
 #include "settings/AppSettings.h"
 #include "settings/WorkArea.h"
@@ -259,6 +260,26 @@ const char *CTansuDoc::GetKindName() const {
     }
 }
 
+int CTansuDoc::SelectByPattern(const std::string &pattern) {
+    const std::string upper = UpperCaseSjis(pattern);
+    int added = 0;
+    for (auto *e : m_display) {
+        if (e->m_tagged || !MatchSelectionPattern(upper, UpperCaseSjis(e->BaseName()))) continue;
+        e->m_tagged = true;
+        ++added;
+    }
+    return added;
+}
+
+int CTansuDoc::InvertTags() {
+    int delta = 0;
+    for (auto *e : m_display) {
+        e->m_tagged = !e->m_tagged;
+        delta += e->m_tagged ? 1 : -1;
+    }
+    return delta;
+}
+
 int CTansuDoc::TagAllOrNone() {
     bool any = false;
     for (auto *e : m_display) any = any || e->m_tagged;
@@ -340,17 +361,15 @@ void CTansuDoc::Sort(int key, int direction) {
             m_display.clear();
             for (auto &e : m_entries) m_display.push_back(e.get());
         } else if (key >= 0 && key <= 3) {
-            const bool descending = direction == 1;
-            for (std::size_t i = 1; i < m_display.size(); ++i) {
-                ArchiveEntry *x = m_display[i];
-                std::size_t j = i;
-                while (j > 0) {
-                    const bool greater = Greater(*x, *m_display[j - 1], key);
-                    if (descending ? !greater : greater) break;
-                    m_display[j] = m_display[j - 1];
-                    --j;
-                }
-                m_display[j] = x;
+            // The insertion sort's result in n log n: ascending puts an entry in front of the
+            // entries equal to it (so equal entries end up reversed), descending behind them.
+            if (direction == 1) {
+                std::stable_sort(m_display.begin(), m_display.end(),
+                                 [key](const ArchiveEntry *a, const ArchiveEntry *b) { return Greater(*a, *b, key); });
+            } else {
+                std::reverse(m_display.begin(), m_display.end());
+                std::stable_sort(m_display.begin(), m_display.end(),
+                                 [key](const ArchiveEntry *a, const ArchiveEntry *b) { return Greater(*b, *a, key); });
             }
         }
     }

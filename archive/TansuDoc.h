@@ -82,6 +82,10 @@ public:
     ArchiveEntry &GetEntry(int i) { return *m_display[i]; }
     bool ToggleTag(int i) { return m_display[i]->ToggleTag(); }
     int TagAllOrNone();
+    // Tags the untagged entries whose base name matches pattern (case-insensitive); returns how many.
+    int SelectByPattern(const std::string &pattern);
+    // Toggles every tag; returns the change of the tagged count.
+    int InvertTags();
     std::string GetDirectoryPart(int i) const;
     std::optional<std::string> GetExtension(int i) const;
     const char *FormatLine(int i, int wide);
@@ -89,7 +93,10 @@ public:
     int IsNestedArchive(int i, bool cursorOnly);
     int64_t SelectionTime(int cursor) const;
     int SelectionAttributes(int cursor) const;
-    void Sort(int key, int direction);  // key 0 name, 1 ext, 2 date, 3 size, 4 archive order
+    // key 0 name, 1 ext, 2 date, 3 size, 4 archive order; direction 0 ascending, 1 descending.
+    // The order is that of an insertion sort which moves an entry in front of its predecessors
+    // while it does not come after them (equal entries reverse when ascending, stay when descending).
+    void Sort(int key, int direction);
     bool IsOpening() const { return m_opening; }
     ArchiverLibrary &Library(int index) { return *m_libraries[index]; }
     MemberBuffer &GetMemberBuffer() { return *m_memberBuffer; }

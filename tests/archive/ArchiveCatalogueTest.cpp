@@ -3,6 +3,9 @@
 
 #include "DocTestUtil.h"
 #include "EntryTestUtil.h"
+#include <random>
+
+#include "archive/Selection.h"
 #include "archive/TansuDoc.h"
 
 namespace {
@@ -121,6 +124,67 @@ TEST(Catalogue, FullyEqualEntriesSwapAscendingAndStayDescending) {
     EXPECT_EQ(Shown(doc), (std::vector<std::string>{"x/same.txt", "y/same.txt"}));
     doc.Sort(0, 0);
     EXPECT_EQ(Shown(doc), (std::vector<std::string>{"y/same.txt", "x/same.txt"}));
+}
+
+TEST(Catalogue, SortGivesTheInsertionSortOrderOnManyTies) {
+    // Reference: the insertion sort that moves an entry in front of its predecessors while it
+    // does not come after them. Few distinct values, so most comparisons fall through to the name.
+    std::mt19937 random(7);
+    const char *names[] = {"a.txt", "B.TXT", "a.c", "x/a.txt", "y\\b.txt", "noext", "c.tar.gz"};
+    std::vector<MemberInfo> members;
+    for (int i = 0; i < 300; ++i)
+        members.push_back(Member(std::string(names[random() % 7]), random() % 3, 1, "", "", 0,
+                                 DosDate(2000 + static_cast<int>(random() % 2), 1, 1), 0));
+    auto greaterOf = [](CTansuDoc &probe, const ArchiveEntry *a, const ArchiveEntry *b, int key) {
+        // The catalogue's own comparison: sorting (b, a) descending puts a first exactly when a > b.
+        probe.m_display = {const_cast<ArchiveEntry *>(b), const_cast<ArchiveEntry *>(a)};
+        probe.m_count = 2;
+        probe.Sort(key, 1);
+        return probe.m_display[0] == a;
+    };
+    for (int key = 0; key < 4; ++key) {
+        for (int dir = 0; dir < 2; ++dir) {
+            CTansuDoc doc, probe;
+            Fill(doc, members);
+            std::vector<ArchiveEntry *> expected = doc.m_display;
+            for (std::size_t i = 1; i < expected.size(); ++i) {
+                ArchiveEntry *x = expected[i];
+                std::size_t j = i;
+                while (j > 0) {
+                    const bool greater = greaterOf(probe, x, expected[j - 1], key);
+                    if (dir == 1 ? !greater : greater) break;
+                    expected[j] = expected[j - 1];
+                    --j;
+                }
+                expected[j] = x;
+            }
+            doc.Sort(key, dir);
+            EXPECT_TRUE(doc.m_display == expected) << "key " << key << " direction " << dir;
+        }
+    }
+}
+
+TEST(Catalogue, SelectionByPatternAndInversion) {
+    struct Case { const char *pattern, *name; bool match; };
+    const Case cases[] = {
+        {"*.*", "README.TXT", true}, {"*.*", "A.B", true},   {"*.*", "README", false},
+        {"*.TXT", "A.T", true},      {"*.TXT", ".TXT", false}, {"*.TXT", "A.TXTX", false},
+        {"A?C", "ABC", true},        {"A?C", "AB", true},     {"A?C", "ABCD", false},
+        {"*", "X", true},            {"AB", "ABC", false},    {"*.C", "MAIN.C", true},
+        {"*.TXT", "", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(MatchSelectionPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(UpperCaseSjis("a\x83\x61b"), "A\x83\x61B");  // a trail byte is no letter
+
+    CTansuDoc doc;
+    Fill(doc, {Member("src/main.c"), Member("README"), Member("a.b"), Member("docs\\"), Member("x.C")});
+    doc.ToggleTag(1);
+    EXPECT_EQ(doc.SelectByPattern("*.c"), 2);  // base names, case-insensitive
+    EXPECT_EQ(doc.SelectByPattern("*.c"), 0);  // adds nothing the second time
+    EXPECT_TRUE(doc.IsTagged(0) && doc.IsTagged(1) && !doc.IsTagged(2) && !doc.IsTagged(3) && doc.IsTagged(4));
+    EXPECT_EQ(doc.InvertTags(), -1);  // three become untagged, two tagged
+    EXPECT_EQ(doc.InvertTags(), 1);
+    EXPECT_TRUE(doc.IsTagged(0) && doc.IsTagged(1) && !doc.IsTagged(2) && !doc.IsTagged(3) && doc.IsTagged(4));
 }
 
 TEST(Catalogue, DoubleByteNamesDifferingInATrailLetterAreNotEqual) {
