@@ -89,6 +89,25 @@ TEST_F(MagTest, WrittenPicturesDecodeToTheirPixels) {
     }
 }
 
+// 8 x 2, 16 colours, built by hand: line 1 is a literal unit (1 2 3 4) and a copy of the
+// unit to its left (flag 1); line 2 copies line 1 (flag 4 twice), its flag byte 0x44 XORed
+// onto line 1's 0x01.
+TEST_F(MagTest, HandBuiltPicture) {
+    ASSERT_TRUE(spi.Loaded());
+    Bytes file = {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'H', 'A', 'N', 'D'};
+    file.resize(12 + 18, ' ');
+    file.push_back(0x1A);
+    const Bytes header = {0,  0, 0, 0, 0,  0, 0, 0, 7, 0, 1, 0,  // mode 0, (0, 0) - (7, 1)
+                          80, 0, 0, 0, 82, 0, 0, 0, 2, 0, 0, 0, 84, 0, 0, 0, 2, 0, 0, 0};
+    file.insert(file.end(), header.begin(), header.end());
+    for (int i = 0; i < 16; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i * 2), uint8_t(i * 3)});  // G R B
+    file.insert(file.end(), {0xC0, 0x00, 0x01, 0x45, 0x12, 0x34});  // flag A, flag B, pixels
+    const Decoded d = Decode(spi, file);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.indices, (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(d.rgb[0], 0x020103u);  // colour 1: green 1, red 2, blue 3
+}
+
 TEST_F(MagTest, FileInputStartsAtTheGivenOffset) {
     ASSERT_TRUE(spi.Loaded());
     const MagPicture p = Make(kVariants[0], 7);

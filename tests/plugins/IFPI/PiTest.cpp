@@ -82,6 +82,21 @@ TEST_F(PiTest, WrittenPicturesDecodeToTheirPixels) {
     }
 }
 
+// 4 x 1, 16 colours, built by hand: first colours 3 (rank 13 after 0: 011 101) and 3
+// (rank 0: 10); copy one line up, one pair (01 0); literal (place 01 again): 5 (rank 14
+// after 3: 011 110), 5 (rank 0: 10), no more (0).
+TEST_F(PiTest, HandBuiltPicture) {
+    ASSERT_TRUE(spi.Loaded());
+    Bytes file = {'P', 'i', 'h', 'a', 'n', 'd', 0x1A, 0, 0, 0, 0, 4, 'H', 'A', 'N', 'D', 0, 0, 0, 4, 0, 1};
+    for (int i = 0; i < 16; ++i) file.insert(file.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+    file.insert(file.end(), {0x76, 0x4B, 0xD0, 0x00});
+    const Decoded d = Decode(spi, file);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.indices, (std::vector<uint8_t>{3, 3, 5, 5}));
+    EXPECT_EQ(d.rgb[2], 0x5005FAu);
+    EXPECT_EQ(PictureInfo(spi, file).text, "hand");
+}
+
 TEST_F(PiTest, DefaultPalettes) {
     ASSERT_TRUE(spi.Loaded());
     struct Case {

@@ -104,6 +104,20 @@ TEST_F(PicTest, WrittenPicturesDecodeToTheirPixels) {
     }
 }
 
+// 4 x 2, 4 bits, built by hand (rows 1 1 2 2 / 1 2 2 2): length 1 (00), colour 1 (0001), no
+// chain; length 2 (01), colour 2 (0010), chain (1) one left (01), end (000); length 2 (01),
+// colour 1 (0001), no chain; length 4 (1001) across the chain's mark.
+TEST_F(PicTest, HandBuiltPicture) {
+    ASSERT_TRUE(spi.Loaded());
+    Bytes file = {'P', 'I', 'C', 0x1A, 0, 0, 0, 0, 4, 0, 4, 0, 2};
+    for (int i = 0; i < 16; ++i) file.insert(file.end(), {uint8_t(i * 8), uint8_t(i)});
+    file.insert(file.end(), {0x04, 0x95, 0x08, 0xA4});
+    const Decoded d = Decode(spi, file);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.indices, (std::vector<uint8_t>{1, 1, 2, 2, 1, 2, 2, 2}));
+    EXPECT_EQ(d.rgb[0], Rgb(0x0801));
+}
+
 TEST_F(PicTest, FileInputStartsAtTheGivenOffset) {
     ASSERT_TRUE(spi.Loaded());
     const Made m = Make(kVariants[2], 5);
