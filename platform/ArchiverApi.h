@@ -80,7 +80,7 @@ typedef struct TansuPictureInfo {
     int32_t width, height;        /* pixels */
     uint16_t x_density, y_density; /* pixel aspect x:y (0, 0 = square) */
     int16_t color_depth;          /* bits per pixel */
-    char *text;                   /* comment/author as NUL-terminated CP932 (malloc), or NULL */
+    char *text;                   /* comment/author as NUL-terminated CP932 (malloc; the caller frees it), or NULL */
 } TansuPictureInfo;
 
 typedef struct TansuBitmapInfoHeader {
