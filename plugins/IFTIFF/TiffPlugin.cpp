@@ -38,7 +38,13 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
 }
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<MemoryFile *>(h)->data->size(); }
-int MapProc(thandle_t, void **, toff_t *) { return 0; }
+// The bytes are in memory already: the library reads them in place (read-only).
+int MapProc(thandle_t h, void **base, toff_t *size) {
+    auto *f = static_cast<MemoryFile *>(h);
+    *base = const_cast<uint8_t *>(f->data->data());
+    *size = f->data->size();
+    return 1;
+}
 void UnmapProc(thandle_t, void *, toff_t) {}
 int Quiet(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
@@ -63,7 +69,7 @@ int Open(const std::vector<uint8_t> &data, MemoryFile &file, TiffFile &out) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    out.tif = TIFFClientOpenExt("picture", "rm", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+    out.tif = TIFFClientOpenExt("picture", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                 UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return out.tif ? kOk : kBroken;
