@@ -43,7 +43,7 @@ public:
         if (m_opened) m_progress->Close();
     }
     void Text(const char *utf8) {
-        if (m_progress && m_progress->IsOpen()) m_progress->Open(platform::Sjis(utf8));
+        if (m_progress) m_progress->SetText(platform::Sjis(utf8));
     }
 
 private:

@@ -178,14 +178,14 @@ bool DibImage::LoadIcon(const std::string &path, const uint8_t *block, std::size
         block = file.data();
         size = file.size();
     }
-    const int count = block ? CountIcons(block, size) : 0;
+    // An icon file holds one icon; it shows when one of its images decodes.
+    m_bitmap = block ? RenderIcons(block, size, kSystemIconSize) : DisplayBitmap();
+    const int count = m_bitmap.IsEmpty() ? 0 : 1;
     if (count == 0) {
         platform::MessageBox(platform::Sjis("ICONの取得に失敗しました"),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
-    m_bitmap = RenderIcons(block, size, kSystemIconSize);
-    if (m_bitmap.IsEmpty()) return false;
     m_nKind = kKindIco;
     m_width = count * kSystemIconSize;
     m_height = kSystemIconSize;

@@ -8,22 +8,26 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Index of the image that best fits an iconSize square, or -1.
-int BestImage(const uint8_t *data, std::size_t size, const std::vector<IconImage> &images, int iconSize) {
-    int best = -1, bestDistance = 0, bestBits = 0;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const IconImage &im = images[i];
-        DisplayBitmap probe;
-        std::string error;
-        if (im.png || !DecodeIconImage(data, size, im, probe, error)) continue;
-        const int distance = std::abs(im.width - iconSize) + std::abs(im.height - iconSize);
-        if (best < 0 || distance < bestDistance || (distance == bestDistance && im.bitCount > bestBits)) {
-            best = int(i);
-            bestDistance = distance;
-            bestBits = im.bitCount;
-        }
-    }
-    return best;
+constexpr std::size_t kMaxDecodeAttempts = 64;
+
+// Images by fit to an iconSize square (closest size, then the deepest, then file order); the
+// first that decodes is used.
+DisplayBitmap BestImage(const uint8_t *data, std::size_t size, const std::vector<IconImage> &images, int iconSize) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (!images[i].png) order.push_back(i);
+    auto distance = [&](std::size_t i) {
+        return std::abs(images[i].width - iconSize) + std::abs(images[i].height - iconSize);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (distance(a) != distance(b)) return distance(a) < distance(b);
+        return images[a].bitCount > images[b].bitCount;
+    });
+    DisplayBitmap icon;
+    std::string error;
+    for (std::size_t k = 0; k < order.size() && k < kMaxDecodeAttempts; ++k)
+        if (DecodeIconImage(data, size, images[order[k]], icon, error)) return icon;
+    return DisplayBitmap();
 }
 
 }  // namespace
@@ -124,19 +128,14 @@ bool DecodeIconImage(const uint8_t *data, std::size_t size, const IconImage &ima
 }
 
 int CountIcons(const uint8_t *data, std::size_t size) {
-    std::vector<IconImage> images;
-    std::string error;
-    if (!ListIconImages(data, size, images, error)) return 0;
-    return BestImage(data, size, images, kSystemIconSize) >= 0 ? 1 : 0;
+    return RenderIcons(data, size, kSystemIconSize).IsEmpty() ? 0 : 1;
 }
 
 DisplayBitmap RenderIcons(const uint8_t *data, std::size_t size, int iconSize) {
     std::vector<IconImage> images;
     std::string error;
-    DisplayBitmap icon;
-    if (!ListIconImages(data, size, images, error)) return icon;
-    const int best = BestImage(data, size, images, iconSize);
-    if (best < 0 || !DecodeIconImage(data, size, images[std::size_t(best)], icon, error)) return DisplayBitmap();
-    if (icon.width == iconSize && icon.height == iconSize) return icon;
+    if (!ListIconImages(data, size, images, error)) return DisplayBitmap();
+    DisplayBitmap icon = BestImage(data, size, images, iconSize);
+    if (icon.IsEmpty() || (icon.width == iconSize && icon.height == iconSize)) return icon;
     return StretchDisplayBitmap(icon, iconSize, iconSize);
 }

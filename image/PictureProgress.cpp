@@ -21,6 +21,10 @@ void PictureProgress::Close() {
     m_lastRange = -1;
 }
 
+void PictureProgress::SetText(std::string_view cp932) {
+    if (m_window) m_window->SetText(cp932);
+}
+
 bool PictureProgress::Pump() {
     if (m_cancelled) return true;
     if (m_window) {

@@ -18,6 +18,8 @@ public:
     // range 1, position 0. Returns true when this call opened it.
     bool Open(std::string_view cp932);
     void Close();
+    // Changes the text of an open window.
+    void SetText(std::string_view cp932);
 
     // Processes pending events; true once cancelled.
     bool Pump();
