@@ -18,13 +18,14 @@ public:
     // With at most one description: OK at once, index 0, nothing shown.
     int exec() override;
     QListWidget *List() const { return m_list; }
+    // OK: stays open without a selection.
+    void accept() override;
 
     // Runs the dialog over owner; the chosen index, or -1 when cancelled.
     static int Choose(QWidget *owner, const std::vector<std::string> &lines);
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void accept() override;  // stays open without a selection
 
 private:
     QListWidget *m_list;  // 1126
