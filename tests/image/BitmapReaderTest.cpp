@@ -359,15 +359,15 @@ TEST(PictureTypes, DetectTypeFoldsCaseAndConfirmsBuiltInTypes) {
     } cases[] = {{"jpg", kTypeJpeg}, {"JPG", kTypeJpeg}, {"Tif", kTypeTiff}, {"q4", kTypeXld4}, {"ras", kTypeRas},
                  {"", -1},           {"jpeg", -1},       {"bmpx", -1},       {"bmp", kTypeBmp}};
     for (const auto &c : cases) EXPECT_EQ(image.DetectType(c.extension), c.type) << c.extension;
-    EXPECT_EQ(table[kTypeBmp].confirmed, 1);
-    EXPECT_EQ(table[kTypeBmp].PictureHandling, 0);
+    EXPECT_EQ(int32_t{table[kTypeBmp].confirmed}, 1);
+    EXPECT_EQ(int32_t{table[kTypeBmp].PictureHandling}, 0);
     // A plug-in type whose file is nowhere stays for the external viewer.
     std::memcpy(table[kTypeMag].pluginFile, "NOSUCH.SPI", 11);
     table[kTypeMag].confirmed = 0;
     table[kTypeMag].PictureHandling = 1;
     EXPECT_EQ(image.DetectType("mag"), kTypeMag);
-    EXPECT_EQ(table[kTypeMag].confirmed, 0);
-    EXPECT_EQ(table[kTypeMag].PictureHandling, 1);
+    EXPECT_EQ(int32_t{table[kTypeMag].confirmed}, 0);
+    EXPECT_EQ(int32_t{table[kTypeMag].PictureHandling}, 1);
     EXPECT_EQ(ExtensionOf("C:\\dir.x\\name.tar.gz"), "gz");
     EXPECT_EQ(ExtensionOf("dir.x/name"), "");
 }
