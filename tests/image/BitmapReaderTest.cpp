@@ -427,3 +427,89 @@ TEST(IconReader, DecodesLikeImageMagickAndShowsOneIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// An icon file with one 16 x 16 image of 8 bits per pixel and its mask (left half clear).
+std::vector<uint8_t> WriteIcon() {
+    const std::vector<uint8_t> bmp = WriteBmp(Pattern(8, 16, 16));
+    std::vector<uint8_t> image(bmp.begin() + 14, bmp.end());
+    Put32(image, 8, 32);  // colour rows and mask rows
+    for (int y = 0; y < 16; ++y) image.insert(image.end(), {0xFF, 0x00, 0x00, 0x00});
+    std::vector<uint8_t> file(6 + 16, 0);
+    Put16(file, 2, 1);
+    Put16(file, 4, 1);
+    file[6] = 16, file[7] = 16;
+    Put16(file, 6 + 6, 8);
+    Put32(file, 6 + 8, uint32_t(image.size()));
+    Put32(file, 6 + 12, uint32_t(file.size()));
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+// Randomly corrupted copies of files of every kind the built-in readers take either load a
+// picture of the size their header states or fail; none reads outside its data.
+TEST(BitmapReader, CorruptedCopiesLoadConsistentlyOrFail) {
+    BmpSpec rle8 = Pattern(8, 29, 9), rle4 = Pattern(4, 29, 9), masks = Pattern(16), core = Pattern(8);
+    rle8.compression = kBiRle8;
+    rle4.compression = kBiRle4;
+    masks.compression = kBiBitfields;
+    masks.masks[0] = 0xF800, masks.masks[1] = 0x07E0, masks.masks[2] = 0x001F;
+    core.headerSize = 12;
+    const std::vector<std::vector<uint8_t>> goods = {WriteBmp(rle8),
+                                                     WriteBmp(rle4),
+                                                     WriteBmp(masks),
+                                                     WriteBmp(core),
+                                                     WriteArray({Pattern(4, 6, 6), Pattern(1, 9, 3)}, {{0, 0}, {0, 0}}),
+                                                     WriteIcon()};
+    ImageUiHooks hooks;
+    hooks.chooseImage = [](void *, const std::vector<std::string> &lines) { return int(lines.size()) - 1; };
+    SetImageUiHooks(hooks);
+    platform::ScriptedAnswerer answers;
+    AppSettings settings;
+    uint32_t seed = 99;
+    for (std::size_t g = 0; g < goods.size(); ++g) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> copy = goods[g];
+            for (int flips = 0; flips < 1 + round % 4; ++flips) {
+                seed = seed * 1103515245u + 12345u;
+                copy[(seed >> 8) % copy.size()] = uint8_t(seed >> 4);
+            }
+            if (round % 10 == 9) copy.resize(copy.size() * std::size_t(round % 7 + 1) / 8);
+            DibImage image(settings);
+            const bool icon = g + 1 == goods.size();
+            if (image.Load("C:\\fuzz.bmp", icon ? "ico" : "bmp", copy.data(), copy.size())) {
+                EXPECT_EQ(image.IsIcon(), icon);
+                EXPECT_EQ(image.Bitmap().width, image.Width());
+                EXPECT_EQ(image.Bitmap().height, image.Height());
+                EXPECT_EQ(image.Bitmap().pixels.size(), std::size_t(image.Width()) * std::size_t(image.Height()));
+            } else {
+                EXPECT_TRUE(image.Bitmap().IsEmpty());
+            }
+        }
+    }
+    SetImageUiHooks(ImageUiHooks());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IconReader, MaskMakesPixelsTransparentAndTheIconIsStretched) {
+    const std::vector<uint8_t> file = WriteIcon();
+    AppSettings settings;
+    DibImage image(settings);
+    ASSERT_TRUE(image.Load("C:\\small.ico", "ICO", file.data(), file.size()));
+    ASSERT_EQ(image.Bitmap().width, kSystemIconSize);
+    const BmpSpec spec = Pattern(8, 16, 16);
+    for (int y = 0; y < kSystemIconSize; ++y)
+        for (int x = 0; x < kSystemIconSize; ++x) {
+            const uint32_t p = image.Bitmap().Row(y)[x];
+            if (x < 16)
+                EXPECT_EQ(p >> 24, 0u) << x << "," << y;
+            else
+                EXPECT_EQ(p, SourceColour(spec, x / 2, y / 2)) << x << "," << y;
+        }
+}
+
+}  // namespace
