@@ -26,8 +26,9 @@ struct MaskChannel {
         if (!m) return;
         shift = std::countr_zero(m);
         bits = std::countr_one(m >> shift);
+        if (bits < 32) mask &= ((1u << bits) - 1) << shift;  // the lowest run of ones only
     }
-    uint8_t Of(uint32_t pixel) const { return bits ? Widen((pixel & mask) >> shift & ((1u << bits) - 1), bits) : 0; }
+    uint8_t Of(uint32_t pixel) const { return bits ? Widen((pixel & mask) >> shift, bits) : 0; }
 };
 
 uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b; }

@@ -14,6 +14,8 @@ namespace {
 
 // More scans than any encoder writes: a file with more is taken as hostile.
 constexpr int kMaxScans = 1000;
+// Memory the library may use for one picture (progressive pictures keep all coefficients).
+constexpr long kMaxMemory = 512L << 20;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -66,6 +68,7 @@ int Run(Decompressor &d, DibBlocks &out, std::vector<uint8_t> &cmykRow, const st
     if (setjmp(d.error.jump)) return kBroken;
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxMemory;
     d.monitor.progress_monitor = OnProgress;
     d.cinfo.progress = &d.monitor;
     jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));

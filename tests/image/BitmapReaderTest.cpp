@@ -513,3 +513,33 @@ TEST(IconReader, MaskMakesPixelsTransparentAndTheIconIsStretched) {
 }
 
 }  // namespace
+
+namespace {
+
+// Masks are taken by their lowest run of ones, up to the whole pixel.
+TEST(BitmapReader, BitMasksOfAnyWidth) {
+    const struct {
+        uint32_t masks[3];
+        uint32_t pixel, colour;
+    } cases[] = {
+        {{0xFFFFFFFF, 0, 0}, 0xAB123456, 0xFFAB0000},
+        {{0xF0F00000, 0x0000FF00, 0x000000FF}, 0xA0B01234, 0xFFBB1234},  // red from its lowest run, 0x00F00000
+        {{0x00000C00, 0x00000300, 0x000000C0}, 0x00000840, 0xFFAA0055},
+    };
+    for (const auto &c : cases) {
+        DibInfo info;
+        info.header.biWidth = 1;
+        info.header.biHeight = 1;
+        info.header.biBitCount = 32;
+        info.header.biCompression = kBiBitfields;
+        std::memcpy(info.masks, c.masks, sizeof info.masks);
+        uint8_t bits[4];
+        std::memcpy(bits, &c.pixel, 4);
+        DisplayBitmap out;
+        std::string error;
+        ASSERT_TRUE(MakeDisplayBitmap(info, bits, sizeof bits, out, error)) << error;
+        EXPECT_EQ(out.Row(0)[0], c.colour) << std::hex << c.pixel;
+    }
+}
+
+}  // namespace
