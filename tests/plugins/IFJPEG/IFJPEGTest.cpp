@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "image/DibImage.h"
+#include "image/PictureTypes.h"
 #include "tests/image/PluginTestKit.h"
 
 using namespace imagetest;
@@ -61,6 +63,44 @@ TEST(IfJpeg, HostileInputFailsCleanly) {
     EXPECT_TRUE(plugin.isSupported("x.jpg", head));
     const uint8_t other[4096] = {0xFF, 0xD8, 0x00};
     EXPECT_FALSE(plugin.isSupported("x.jpg", other));
+}
+
+}  // namespace
+
+
+namespace {
+
+// Installed beside the program, the plug-in is found by the default JPEG record and the
+// picture loads through the host; on a 256-colour screen with DecreaseColor 3 it is refused
+// before decoding, with DecreaseColor 2 it is dithered.
+TEST(IfJpeg, LoadsThroughTheHost) {
+    if (!HaveMagick()) GTEST_SKIP() << "ImageMagick not installed";
+    setenv("PATH", (std::string(TANSU_BIN_DIR) + ":" + std::getenv("PATH")).c_str(), 1);
+    const std::string native = TempDir() + "/host.jpg";
+    ASSERT_EQ(Shell("convert '" + SourcePicture() + "' -quality 90 '" + native + "'"), 0);
+    const std::string dos = DosOf(native);
+    AppSettings settings;
+    settings.LockPictureTypes() = kDefaultPictureTypes;
+    DibImage image(settings);
+    ASSERT_EQ(image.DetectType("jpg"), kTypeJpeg);
+    EXPECT_EQ(int32_t{settings.LockPictureTypes()[kTypeJpeg].PictureHandling}, 0);
+    EXPECT_EQ(int32_t{settings.LockPictureTypes()[kTypeJpeg].confirmed}, 1);
+    ASSERT_TRUE(image.IsLoadable(dos, "jpg", nullptr, 0));
+    ASSERT_TRUE(image.Load(dos, "jpg", nullptr, 0));
+    EXPECT_STREQ(image.KindName(), "JPEG");
+    EXPECT_EQ(image.BitsPerPixel(), 24);
+    EXPECT_TRUE(SamePixels(image.Bitmap(), MagickDecode(native, kReadOptions)));
+
+    settings.ScreenBits = 8;
+    settings.DecreaseColor = 3;
+    DibImage refused(settings);
+    EXPECT_FALSE(refused.Load(dos, "jpg", nullptr, 0));
+    settings.DecreaseColor = 2;
+    DibImage dithered(settings);
+    ASSERT_TRUE(dithered.Load(dos, "jpg", nullptr, 0));
+    EXPECT_TRUE(dithered.IsFromTrueColour());
+    EXPECT_EQ(dithered.Info().BitCount(), 8);
+    EXPECT_EQ(dithered.BitsPerPixel(), 24);
 }
 
 }  // namespace
