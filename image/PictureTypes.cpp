@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Cp932.h"
+#include "platform/DosPath.h"
 #include "platform/Files.h"
 
 namespace {
@@ -23,7 +24,12 @@ std::string RecordPluginFile(const PictureTypeRecord &record) {
 std::optional<std::string> FindPluginFile(const PictureTypeRecord &record) {
     const std::string name = RecordPluginFile(record);
     if (name.empty()) return std::nullopt;
-    return platform::SearchProgramPath(name);
+    if (auto found = platform::SearchProgramPath(name)) return found;
+    // Installed layout: the plug-ins lie in lib/tansu32 beside the program's bin folder.
+    const std::string installed = platform::ProgramFolder() + "..\\lib\\tansu32\\" + name;
+    if (platform::FileExists(installed) && !platform::IsDirectory(installed))
+        return platform::GetFullPathName(installed);
+    return std::nullopt;
 }
 
 int DetectPictureType(PictureTypeTable &table, std::string_view extension) {

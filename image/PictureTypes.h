@@ -33,7 +33,8 @@ inline bool IsBuiltInPictureType(int type) { return type >= kTypeBmp && type <= 
 // The record's extension and plug-in file name as text.
 std::string RecordExtension(const PictureTypeRecord &record);
 std::string RecordPluginFile(const PictureTypeRecord &record);
-// The record's plug-in file found through the program search order (a DOS path).
+// The record's plug-in file found through the program search order, else in the installed
+// plug-in folder (a DOS path).
 std::optional<std::string> FindPluginFile(const PictureTypeRecord &record);
 
 // The record whose extension equals extension (case folded), or -1 (also for no extension).
