@@ -205,7 +205,7 @@ ReadStatus ReadBitmap(const uint8_t *data, std::size_t size, void *owner, Bitmap
         try {
             out.bits.assign(whole + 1, 0);
         } catch (const std::bad_alloc &) {
-            return Malformed(error, "not enough memory for the picture");
+            return Malformed(error, kNoMemoryError);
         }
         std::memcpy(out.bits.data(), data + pixelOffset, std::min(available, whole));
     }

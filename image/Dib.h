@@ -18,6 +18,9 @@ enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3 };
 inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;
 inline constexpr int32_t kMaxPictureSide = 65535;
 
+// The failure reason of a picture the memory does not hold (not reported as damage).
+inline constexpr const char *kNoMemoryError = "not enough memory for the picture";
+
 // Bytes of one row of a bitmap: padded to 4 bytes.
 inline constexpr int64_t DibStride(int64_t bitCount, int64_t width) { return (bitCount * width + 31) / 32 * 4; }
 

@@ -39,7 +39,7 @@ bool AllocatePixels(DisplayBitmap &out, int width, int height, std::string &erro
         out.pixels.assign(std::size_t(width) * std::size_t(height), 0xFF000000u);
     } catch (const std::bad_alloc &) {
         out.pixels.clear();
-        error = "not enough memory for the picture";
+        error = kNoMemoryError;
         return false;
     }
     out.width = width;
@@ -119,7 +119,7 @@ bool DecodeRle(const DibInfo &info, const uint8_t *bits, std::size_t size, std::
     try {
         indices.assign(std::size_t(w) * std::size_t(h), 0);
     } catch (const std::bad_alloc &) {
-        error = "not enough memory for the picture";
+        error = kNoMemoryError;
         return false;
     }
     int x = 0, y = 0;

@@ -45,6 +45,7 @@ std::string DibImage::DisplayName(std::string_view path) {
 
 void DibImage::Malformed(const std::string &reason) {
     m_lastError = reason;
+    if (reason == kNoMemoryError) return;  // memory exhausted: no message
     platform::Warn(platform::Sjis("画像データが壊れています。"));
 }
 

@@ -46,6 +46,8 @@ public:
     const char *KindName() const;
     int DataOffset() const { return m_nDataOffset; }
     int LastPluginResult() const { return m_lastPluginResult; }
+    // Why the last load found the data damaged ("" when it did not).
+    const std::string &LastError() const { return m_lastError; }
     bool IsFromTrueColour() const { return m_bFromTrueColour; }
     bool HasPalette() const { return m_hasPalette; }
     // The logical palette's entries (red, green, blue in each quad).

@@ -86,7 +86,7 @@ bool TakePluginResult(const PluginBlock &infoBlock, const PluginBlock &bitsBlock
     try {
         bits.assign(std::max<std::size_t>(take, std::size_t(info.Stride() * info.Height())) + 1, 0);
     } catch (const std::bad_alloc &) {
-        error = "not enough memory for the picture";
+        error = kNoMemoryError;
         return false;
     }
     if (take) std::memcpy(bits.data(), bitsBlock.p, take);

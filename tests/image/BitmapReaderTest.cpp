@@ -203,13 +203,14 @@ TEST(BitmapReader, DamagedFilesFail) {
         EXPECT_NE(status, ReadStatus::kOk);
         AppSettings settings;
         DibImage image(settings);
+        const std::size_t shown = answers.Texts().size();
         EXPECT_FALSE(image.Load("C:\\damaged.bmp", "bmp", file.data(), file.size()));
+        EXPECT_FALSE(image.LastError().empty());
+        EXPECT_EQ(answers.Texts().size(), shown + 1);
         EXPECT_FALSE(image.IsLoaded());
         EXPECT_TRUE(image.Bitmap().IsEmpty());
     }
-    // Every damage that is no mere wrong depth or compression was reported.
     for (const std::string &text : answers.Texts()) EXPECT_EQ(text, platform::Sjis("画像データが壊れています。"));
-    EXPECT_FALSE(answers.Texts().empty());
 }
 
 // An OS/2 bitmap array: one "BA" entry per image, each with its own bitmap file header.
