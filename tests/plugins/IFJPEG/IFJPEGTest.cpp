@@ -67,7 +67,6 @@ TEST(IfJpeg, HostileInputFailsCleanly) {
 
 }  // namespace
 
-
 namespace {
 
 // Installed beside the program, the plug-in is found by the default JPEG record and the
