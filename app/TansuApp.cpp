@@ -1,6 +1,7 @@
 #include "app/TansuApp.h"
 
 #include "app/AboutDlg.h"
+#include "app/ImageHooks.h"
 #include "settings/PathHistory.h"
 #include "archive/ArchiverLibrary.h"
 #include "archive/DocDialogs.h"
@@ -122,6 +123,7 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     m_options = ParseCommandLine(arguments);
     platform::qt::InstallQtPlatform();
     ProgressDialog::InstallLzhHooks();
+    InstallImageHooks();
     static CDlgDocDialogs docDialogs;
     SetDocDialogs(&docDialogs);
     // Rendering once is unattended: messages go to stderr with their default answers.

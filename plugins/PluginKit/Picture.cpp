@@ -1,5 +1,7 @@
 #include "PluginKit/Picture.h"
 
+#include "PluginKit/DibBlocks.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,36 +22,17 @@ bool Picture::Allocate(int64_t width, int64_t height, int bits) {
 
 bool MakeBitmapBlocks(const Picture &picture, void **info, void **bits) {
     const int32_t width = picture.header.width, height = picture.header.height;
-    const std::size_t colours = picture.bitCount <= 8 ? picture.palette.size() : 0;
-    const std::size_t stride = ((std::size_t(width) * picture.bitCount + 31) / 32) * 4;
-    const std::size_t imageSize = stride * std::size_t(height);
-
-    auto *header = static_cast<TansuBitmapInfoHeader *>(
-        std::calloc(1, sizeof(TansuBitmapInfoHeader) + colours * sizeof(TansuRgbQuad)));
-    auto *rows = static_cast<uint8_t *>(std::calloc(imageSize ? imageSize : 1, 1));
-    if (!header || !rows) {
-        std::free(header);
-        std::free(rows);
-        return false;
-    }
-    header->biSize = sizeof(TansuBitmapInfoHeader);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = uint16_t(picture.bitCount);
-    header->biCompression = 0;
-    header->biSizeImage = uint32_t(imageSize);
+    const int colours = picture.bitCount <= 8 ? int(picture.palette.size()) : 0;
+    DibBlocks blocks;
+    if (!blocks.Allocate(width, height, picture.bitCount, colours)) return false;
     // The pixel aspect travels in the resolution fields (0 = not stated).
     if (picture.header.xDensity && picture.header.yDensity) {
-        header->biXPelsPerMeter = 2835 * picture.header.yDensity;
-        header->biYPelsPerMeter = 2835 * picture.header.xDensity;
+        blocks.Header()->biXPelsPerMeter = 2835 * picture.header.yDensity;
+        blocks.Header()->biYPelsPerMeter = 2835 * picture.header.xDensity;
     }
-    header->biClrUsed = uint32_t(colours);
-    header->biClrImportant = uint32_t(colours);
-    if (colours) std::memcpy(header + 1, picture.palette.data(), colours * sizeof(TansuRgbQuad));
-
+    if (colours) std::memcpy(blocks.Colours(), picture.palette.data(), std::size_t(colours) * sizeof(TansuRgbQuad));
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t *out = rows + std::size_t(height - 1 - y) * stride;
+        uint8_t *out = blocks.TopRow(y);
         if (picture.bitCount == 24) {
             std::memcpy(out, &picture.pixels[std::size_t(y) * width * 3], std::size_t(width) * 3);
         } else if (picture.bitCount == 8) {
@@ -59,8 +42,7 @@ bool MakeBitmapBlocks(const Picture &picture, void **info, void **bits) {
             for (int32_t x = 0; x < width; ++x) out[x / 2] |= uint8_t((in[x] & 15) << (x % 2 ? 0 : 4));
         }
     }
-    *info = header;
-    *bits = rows;
+    blocks.Release(info, bits);
     return true;
 }
 

@@ -24,10 +24,10 @@ enum Result : int {
     kNotImplemented = -1,
 };
 
-// Largest picture decoded: each side and the pixel count are bounded before any pixel
-// memory is allocated.
-constexpr int64_t kMaxSide = 16384;
-constexpr int64_t kMaxPixels = int64_t(16) << 20;
+// Largest picture decoded (the host accepts no more): each side and the pixel count are
+// bounded before any pixel memory is allocated.
+constexpr int64_t kMaxSide = 65535;
+constexpr int64_t kMaxPixels = int64_t(1) << 26;
 bool SizeAllowed(int64_t width, int64_t height);
 
 // What GetPictureInfo reports.
@@ -47,6 +47,11 @@ struct Picture {
     // Sets the size and allocates the pixels (zero); false when the size is refused.
     bool Allocate(int64_t width, int64_t height, int bits);
 };
+
+// Calls the host's progress callback (which may be null); true when it asks to stop.
+inline bool Stop(TansuProgress progress, int done, int total, int32_t user) {
+    return progress && progress(done, total, user) != 0;
+}
 
 // Progress reports to the host's callback (which may be null).
 class Progress {

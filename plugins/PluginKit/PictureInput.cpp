@@ -1,39 +1,36 @@
 #include "PluginKit/PictureInput.h"
 
-#include "PluginKit/Picture.h"
-#include "platform/DosPath.h"
-
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <string>
+
+#include "PluginKit/Picture.h"
+#include "platform/Files.h"
 
 namespace pluginkit {
 
 int ReadInput(const char *buf, int32_t len, uint32_t flag, std::vector<uint8_t> &out) {
     out.clear();
-    if (!buf || len < 0) return kReadError;
-    if (flag == 1) {
-        const std::size_t size = std::min<std::size_t>(std::size_t(len), kMaxInput);
-        out.assign(reinterpret_cast<const uint8_t *>(buf), reinterpret_cast<const uint8_t *>(buf) + size);
-        return kOk;
+    if (!buf) return kReadError;
+    try {
+        if ((flag & 7) == 1) {
+            if (len <= 0) return kBrokenData;
+            if (std::size_t(len) > kMaxInput) return kReadError;
+            out.assign(reinterpret_cast<const uint8_t *>(buf), reinterpret_cast<const uint8_t *>(buf) + len);
+            return kOk;
+        }
+        if ((flag & 7) != 0 || len < 0) return kReadError;
+        platform::UniqueFile file(platform::OpenFile(std::string(buf), "rb"));
+        if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return kReadError;
+        const long size = std::ftell(file.get());
+        if (size < 0 || size < len || std::size_t(size - len) > kMaxInput) return kReadError;
+        if (std::fseek(file.get(), len, SEEK_SET) != 0) return kReadError;
+        out.resize(std::size_t(size - len));
+        if (std::fread(out.data(), 1, out.size(), file.get()) != out.size()) return kReadError;
+    } catch (const std::bad_alloc &) {
+        return kNoMemory;
     }
-    if (flag != 0) return kNotSupported;
-    auto native = platform::ToNativePath(buf);
-    if (!native) return kReadError;
-    std::FILE *file = std::fopen(native->c_str(), "rb");
-    if (!file) return kReadError;
-    int result = kOk;
-    if (std::fseek(file, len, SEEK_SET) != 0) {
-        result = kReadError;
-    } else {
-        uint8_t chunk[65536];
-        std::size_t got;
-        while (out.size() < kMaxInput && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            out.insert(out.end(), chunk, chunk + std::min(got, kMaxInput - out.size()));
-        if (std::ferror(file)) result = kReadError;
-    }
-    std::fclose(file);
-    return result;
+    return out.empty() ? kBrokenData : kOk;
 }
 
 }  // namespace pluginkit

@@ -7,11 +7,11 @@
 
 namespace pluginkit {
 
-// Inputs longer than this are read only up to it: no picture of these formats comes near.
-constexpr std::size_t kMaxInput = std::size_t(64) << 20;
+// Longer inputs are refused (the host refuses them too).
+constexpr std::size_t kMaxInput = std::size_t(1) << 30;
 
-// Reads the picture's bytes into out; returns a Result code (kOk, kReadError, kNotSupported
-// for an unknown flag).
+// Reads the picture's bytes into out; returns a Result code (kOk; kBrokenData for no bytes;
+// kReadError for a file that cannot be read or is too long; kNoMemory).
 int ReadInput(const char *buf, int32_t len, uint32_t flag, std::vector<uint8_t> &out);
 
 }  // namespace pluginkit
