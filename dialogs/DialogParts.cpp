@@ -170,6 +170,14 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
             labelled(c, box, true);
             break;
         }
+        case Ctl::DropList: {
+            auto *box = new QComboBox(owner);
+            Name(box, c.id);
+            SetMinChars(box, c.chars);
+            controls.Add(c.id, box);
+            labelled(c, box, false);
+            break;
+        }
         case Ctl::Button: {
             auto *b = new QPushButton(QString::fromUtf8(c.text), owner);
             b->setAutoDefault(false);

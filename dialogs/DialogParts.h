@@ -32,15 +32,16 @@ enum class Ctl {
     Columns,  // the following containers side by side, separated by NextColumn
     NextColumn,
     End,
-    Check,    // check box
-    Radio,    // radio button; consecutive radios form one group named by the first id
-    Edit,     // text field, with text as its label on the left when given
-    Combo,    // editable drop-down, with text as its label above when given
-    Button,   // push button
-    Static,   // text
-    List,     // list box, with text as its label above when given
-    Tree,     // tree view
-    Stretch,  // flexible space
+    Check,     // check box
+    Radio,     // radio button; consecutive radios form one group named by the first id
+    Edit,      // text field, with text as its label on the left when given
+    Combo,     // editable drop-down, with text as its label above when given
+    DropList,  // drop-down list, with text as its label on the left when given
+    Button,    // push button
+    Static,    // text
+    List,      // list box, with text as its label above when given
+    Tree,      // tree view
+    Stretch,   // flexible space
 };
 
 struct ControlSpec {
