@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QTabWidget>
 
 #include "DialogTestUtil.h"
@@ -28,6 +29,7 @@
 #include "dialogs/CDlgSelectWild.h"
 #include "dialogs/CDlgSort.h"
 #include "dialogs/CDlgTimestamp.h"
+#include "dialogs/FolderImages.h"
 #include "dialogs/OptionSheets.h"
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/ScreenFont.h"
@@ -189,6 +191,18 @@ TEST_P(Screens, EveryDialog) {
     find->ShowBesideViewer();
     Shot(find, "164-find-out");
     delete find;
+
+    // The five tree pictures, eight times enlarged.
+    QImage images(folder_images::kCount * (folder_images::kWidth + 2) * 8, folder_images::kHeight * 8,
+                  QImage::Format_ARGB32);
+    images.fill(Qt::white);
+    {
+        QPainter p(&images);
+        for (int i = 0; i < folder_images::kCount; ++i)
+            p.drawPixmap(i * (folder_images::kWidth + 2) * 8, 0,
+                         folder_images::Image(i).scaled(folder_images::kWidth * 8, folder_images::kHeight * 8));
+    }
+    EXPECT_TRUE(images.save(m_dir + "/folder-images.png"));
 
     ProgressDialog progress(&viewer);
     progress.SetCaption(S("書庫の並び替え"), S("C:\\書庫\\資料.lzh"));
