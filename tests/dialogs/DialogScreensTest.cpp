@@ -44,7 +44,8 @@ bool Checked(QWidget *w) {
            qobject_cast<QComboBox *>(w) || qobject_cast<QGroupBox *>(w) || qobject_cast<QAbstractItemView *>(w);
 }
 
-// Texts whole (each control at least its minimum size), inside the window, no two controls on top of each other.
+// Texts whole (each control at least its minimum size), inside the window, no two controls on top of each
+// other, and every mnemonic wired to its control.
 void CheckLayout(QWidget *dialog, const std::string &name) {
     std::vector<QWidget *> controls;
     for (QWidget *w : dialog->findChildren<QWidget *>())
@@ -55,6 +56,17 @@ void CheckLayout(QWidget *dialog, const std::string &name) {
     for (QWidget *w : controls) {
         const QString what = w->objectName() + " " + w->property("text").toString() + " " +
                              (qobject_cast<QGroupBox *>(w) ? static_cast<QGroupBox *>(w)->title() : QString());
+        // A '&' mnemonic reaches its control: a button's shortcut, a label's buddy.
+        const QString text = w->property("text").toString();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size() && text[amp + 1] != QLatin1Char('&')) {
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                EXPECT_TRUE(label->buddy()) << name << ": " << what.toStdString();
+            }
+            if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                EXPECT_EQ(button->shortcut(), QKeySequence::mnemonic(text)) << name << ": " << what.toStdString();
+            }
+        }
         const QSize min = w->minimumSizeHint();
         EXPECT_GE(w->width(), min.width()) << name << ": " << what.toStdString();
         EXPECT_GE(w->height(), min.height()) << name << ": " << what.toStdString();

@@ -368,6 +368,25 @@ TEST(FindOutDialog, ModelessSearchesPostCommandsAndStayOpen) {
     EXPECT_FALSE(dlg);
 }
 
+// A dialog that ends while it opens returns its result without being shown.
+class EndsAtOnce : public CTansuDialog {
+public:
+    bool shown = false;
+
+protected:
+    bool OnInitDialog() override {
+        EndDialog(QDialog::Accepted);
+        return true;
+    }
+    void showEvent(QShowEvent *) override { shown = true; }
+};
+
+TEST(TansuDialog, EndedWhileOpeningIsNeverShown) {
+    EndsAtOnce dlg;
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.shown);
+}
+
 TEST(Accelerators, AltKeyReachesTheControl) {
     CDlgAttrib dlg;
     WhenShown([](QWidget *w) {
