@@ -179,7 +179,11 @@ TEST_P(Screens, EveryDialog) {
     });
     ShotModal("154-goto-line", [] { CDlgGotoLine().DoModal(); });
     ShotModal("163-quote", [] { CDlgQuote().DoModal(); });
-    ShotModal("171-colors", [] { CDlgColors().DoModal(); });
+    ShotModal("171-colors", [] {
+        CDlgColors d;
+        d.SetColors(ColorScheme{});
+        d.DoModal();
+    });
     AppSettings settings(std::make_unique<SettingsStore>(QDir::tempPath().toStdString() + "/screens.ini"));
     settings.LoadSettings();
     ShotModal("archiver-sheet", [&] { RunArchiverSheet(nullptr, settings); });
