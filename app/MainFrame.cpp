@@ -106,7 +106,7 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     // The application opens dropped archives as File Open does.
     m_openDocument = [this](const std::string &dosPath) {
         CTansuApp *app = CTansuApp::Instance();
-        if (!app || !app->OpenDocumentFile(dosPath)) return false;
+        if (!app || !app->OpenDocumentFile(dosPath, false)) return false;
         if (m_doc) m_doc->UpdateAllViews(0);
         return true;
     };

@@ -1,7 +1,6 @@
 #include "app/TansuApp.h"
 
 #include "app/AboutDlg.h"
-#include "settings/PathHistory.h"
 #include "archive/ArchiverLibrary.h"
 #include "archive/DocDialogs.h"
 #include "archive/TansuDoc.h"
@@ -11,9 +10,10 @@
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/Shell.h"
+#include "settings/PathHistory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +40,7 @@ CTansuApp::ScreenRenderer g_screenRenderer;
 int g_termPipe[2] = {-1, -1};
 
 constexpr int kVersionMajor = 1, kVersionMinor = 1;
+constexpr const char *kNotArchive = "指定されたファイルは書庫ではありません。";
 constexpr const char *kOpenFilter =
     "書庫 ﾌｧｲﾙ (*.lzh;*.arj) | *.lzh;*.arj | LHA ﾌｧｲﾙ (*.lzh) | *.lzh |ARJ ﾌｧｲﾙ (*.arj) | *.arj | "
     "自己解凍型(*.exe) | *.exe ||";
@@ -115,6 +116,7 @@ public:
         if (hint != 0 || m_doc.GetCount() == 0 || path.empty()) return;
         if (m_recent.Size() == 0 || m_recent[0] != path) m_recent.Add(path);
     }
+
 private:
     CTansuDoc &m_doc;
     RecentFileList &m_recent;
@@ -161,6 +163,14 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
 
     bool opened = m_options.archive.empty() ? m_doc->OnNewDocument() : OpenDocumentFile(m_options.archive);
     if (!opened) {
+        // Started on a file that cannot be opened: the message box told the desktop user, this
+        // line tells the terminal.
+        const std::string native =
+            platform::ToNativePath(m_options.archive).value_or(platform::Cp932ToUtf8(m_options.archive));
+        std::fprintf(stderr, "tansu32: %s: %s\n", native.c_str(),
+                     m_doc->OpenFailedSilently()                ? kNotArchive
+                     : !platform::FileExists(m_options.archive) ? "指定されたファイルは存在しません"
+                                                                : "開けません。");
         delete m_frame;
         m_frame = nullptr;
         return false;
@@ -176,18 +186,28 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
 void CTansuApp::RegisterCommands() {
     CommandRouter &r = CommandRouter::Main();
     CTansuDoc *doc = m_doc.get();
-    r.Register(ID_FILE_NEW, [doc] { doc->OnCommand(kCmdCloseArchive); }, [doc] { return doc->CanCloseArchive(); }, this);
-    r.Register(ID_FILE_OPEN, [this] { OnFileOpen(); }, {}, this);
-    r.Register(kCmdUpdateArchive, [doc] { doc->OnCommand(kCmdUpdateArchive); }, [doc] { return doc->CanUpdateArchive(); },
-               this);
-    r.Register(kCmdTestArchive, [doc] { doc->OnCommand(kCmdTestArchive); }, [doc] { return doc->CanTestArchive(); }, this);
-    r.Register(kCmdRecompress, [doc] { doc->OnCommand(kCmdRecompress); }, [doc] { return doc->CanRecompress(); }, this);
+    r.Register(
+        ID_FILE_NEW, [doc] { doc->OnCommand(kCmdCloseArchive); }, [doc] { return doc->CanCloseArchive(); }, this);
+    r.Register(
+        ID_FILE_OPEN, [this] { OnFileOpen(); }, {}, this);
+    r.Register(
+        kCmdUpdateArchive, [doc] { doc->OnCommand(kCmdUpdateArchive); }, [doc] { return doc->CanUpdateArchive(); },
+        this);
+    r.Register(
+        kCmdTestArchive, [doc] { doc->OnCommand(kCmdTestArchive); }, [doc] { return doc->CanTestArchive(); }, this);
+    r.Register(
+        kCmdRecompress, [doc] { doc->OnCommand(kCmdRecompress); }, [doc] { return doc->CanRecompress(); }, this);
     for (int i = 0; i < RecentFileList::kMaxEntries; ++i)
-        r.Register(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); }, [this, i] { return i < m_recentFiles.Size(); },
-                   this);
-    r.Register(ID_APP_ABOUT, [this] { OnAppAbout(); }, {}, this);
-    r.Register(ID_APP_EXIT, [this] { OnAppExit(); }, {}, this);
-    for (unsigned id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP}) r.Register(id, [this] { OnHelp(); }, {}, this);
+        r.Register(
+            ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); }, [this, i] { return i < m_recentFiles.Size(); },
+            this);
+    r.Register(
+        ID_APP_ABOUT, [this] { OnAppAbout(); }, {}, this);
+    r.Register(
+        ID_APP_EXIT, [this] { OnAppExit(); }, {}, this);
+    for (unsigned id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP})
+        r.Register(
+            id, [this] { OnHelp(); }, {}, this);
 }
 
 void CTansuApp::InstallTermination() {
@@ -220,7 +240,8 @@ int CTansuApp::Run() {
         if (g_screenRenderer) {
             ok = g_screenRenderer(m_frame, m_options.dumpScreen, m_options.screenshotFile, text);
         } else {
-            ok = m_options.screenshotFile.empty() || m_frame->grab().save(QString::fromStdString(m_options.screenshotFile), "PNG");
+            ok = m_options.screenshotFile.empty() ||
+                 m_frame->grab().save(QString::fromStdString(m_options.screenshotFile), "PNG");
             if (m_options.dumpScreen) text = m_frame->windowTitle().toStdString() + "\n";
         }
         if (m_options.dumpScreen) std::fwrite(text.data(), 1, text.size(), stdout);
@@ -247,8 +268,14 @@ void CTansuApp::ExitInstance() {
     m_settings.Store().Flush();
 }
 
-bool CTansuApp::OpenDocumentFile(const std::string &dosPath) {
-    if (!m_doc->OnOpenDocument(dosPath)) return false;
+bool CTansuApp::OpenDocumentFile(const std::string &dosPath, bool reportNotArchive) {
+    if (!m_doc->OnOpenDocument(dosPath)) {
+        if (reportNotArchive && m_doc->OpenFailedSilently()) {
+            platform::MessageBeep(platform::MB_ICONSTOP);
+            platform::MessageBox(platform::Sjis(kNotArchive), platform::MB_OK | platform::MB_ICONSTOP);
+        }
+        return false;
+    }
     m_doc->UpdateAllViews(0);  // the views' initial update on the new listing
     m_recentFiles.Add(m_doc->GetPathName().empty() ? platform::GetFullPathName(dosPath) : m_doc->GetPathName());
     return true;
@@ -267,7 +294,8 @@ void CTansuApp::OnFileOpen() {
     QStringList filters;
     for (const std::string &f : OpenDialogFilters()) filters << QString::fromStdString(f);
     dialog.setNameFilters(filters);
-    if (auto folder = platform::ToNativePath(platform::GetCurrentDirectory())) dialog.setDirectory(QString::fromStdString(*folder));
+    if (auto folder = platform::ToNativePath(platform::GetCurrentDirectory()))
+        dialog.setDirectory(QString::fromStdString(*folder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     std::string native = dialog.selectedFiles().first().toStdString();
     if (native.size() >= 260) return;  // the name buffer holds 260 characters
@@ -317,8 +345,10 @@ void CTansuApp::OnAppAbout() {
 }
 
 void CTansuApp::OnAppExit() {
-    if (m_frame) m_frame->close();
-    else QCoreApplication::quit();
+    if (m_frame)
+        m_frame->close();
+    else
+        QCoreApplication::quit();
 }
 
 std::string CTansuApp::HelpFilePath() const {
@@ -338,7 +368,8 @@ void CTansuApp::OnHelp() {
     std::string help = HelpFilePath();
     auto dos = help.empty() ? std::nullopt : platform::ToDosPath(help);
     if (!dos || platform::ShellOpen(*dos, "", "") <= 32)
-        platform::MessageBox(platform::Sjis("ヘルプ ファイルを開けません。"), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::MessageBox(platform::Sjis("ヘルプ ファイルを開けません。"),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 intptr_t CTansuApp::LaunchNewInstance(const std::string &parameters, const std::string &folder, int) {
@@ -353,6 +384,7 @@ void CTansuApp::LoadPathHistory(QComboBox *combo, const std::string &path) {
 
 bool CTansuApp::SavePathHistory(QComboBox *combo, const std::string &path) {
     std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i) items.push_back(platform::Utf8ToCp932Lossy(combo->itemText(i).toStdString()));
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back(platform::Utf8ToCp932Lossy(combo->itemText(i).toStdString()));
     return ::SavePathHistory(m_settings.GetHistoryFileName(), items, path);
 }

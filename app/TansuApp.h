@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/AppSettings.h"
 #include "app/CommandLine.h"
+#include "settings/AppSettings.h"
 
 class CTansuDoc;
 class QComboBox;
@@ -36,8 +36,8 @@ public:
     using FrameFactory = std::function<QMainWindow *(CTansuDoc *doc)>;
     // Renders the main screen of the frame once: the screen grid as UTF-8 text (dump) or a
     // PNG file. Returns false when it could not render. The main frame registers it.
-    using ScreenRenderer = std::function<bool(QMainWindow *frame, bool dumpText, const std::string &pngFile,
-                                              std::string &text)>;
+    using ScreenRenderer =
+        std::function<bool(QMainWindow *frame, bool dumpText, const std::string &pngFile, std::string &text)>;
 
     CTansuApp();
     ~CTansuApp() override;
@@ -61,8 +61,9 @@ public:
     bool IsRenderOnly() const { return m_options.RenderOnly(); }
 
     // Opens a DOS path as the document (File Open, recent files, drops); adds it to the
-    // recent-file list on success.
-    bool OpenDocumentFile(const std::string &dosPath);
+    // recent-file list on success. A file that no library could list is reported as no archive
+    // unless reportNotArchive is off (a drop adds such a file instead).
+    bool OpenDocumentFile(const std::string &dosPath, bool reportNotArchive = true);
     void OnFileNew();
     void OnFileOpen();
     void OnOpenRecentFile(int index);
