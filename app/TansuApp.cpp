@@ -44,6 +44,8 @@ constexpr const char *kNotArchive = "指定されたファイルは書庫では�
 constexpr const char *kOpenFilter =
     "書庫 ﾌｧｲﾙ (*.lzh;*.arj) | *.lzh;*.arj | LHA ﾌｧｲﾙ (*.lzh) | *.lzh |ARJ ﾌｧｲﾙ (*.arj) | *.arj | "
     "自己解凍型(*.exe) | *.exe ||";
+// Entries after the ones above: ZIP archives, and every file (Linux names need no dot).
+constexpr const char *kMoreFilters[][2] = {{"ZIP ﾌｧｲﾙ (*.zip)", "*.zip"}, {"すべてのﾌｧｲﾙ (*.*)", "*"}};
 
 void OnTerminationSignal(int) {
     char byte = 1;
@@ -57,6 +59,25 @@ QString ToQt(const std::string &cp932) { return QString::fromStdString(platform:
 std::vector<std::string> OpenDialogFilters() {
     // Pairs of description and patterns; the description is shown exactly, the patterns
     // (also in capitals, as Linux names are case-sensitive) are hidden behind it.
+    std::vector<std::string> filters;
+    auto add = [&](const std::string &description, const std::string &patternText) {
+        std::string patterns;
+        std::size_t start = 0;
+        while (start <= patternText.size()) {
+            std::size_t semi = patternText.find(';', start);
+            std::string one = patternText.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+            while (!one.empty() && one.back() == ' ') one.pop_back();
+            if (!one.empty()) {
+                std::string upper = one;
+                for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                patterns += (patterns.empty() ? "" : " ") + one + (upper != one ? " " + upper : "");
+            }
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        filters.push_back(description + "(" + patterns + ")");
+    };
     std::vector<std::string> parts;
     std::string text = kOpenFilter, current;
     for (char c : text) {
@@ -67,27 +88,8 @@ std::vector<std::string> OpenDialogFilters() {
             current += c;
         }
     }
-    std::vector<std::string> filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty()) break;
-        std::string patterns;
-        std::string p = parts[i + 1];
-        std::size_t start = 0;
-        while (start <= p.size()) {
-            std::size_t semi = p.find(';', start);
-            std::string one = p.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-            while (!one.empty() && one.front() == ' ') one.erase(0, 1);
-            while (!one.empty() && one.back() == ' ') one.pop_back();
-            if (!one.empty()) {
-                std::string upper = one;
-                for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                patterns += (patterns.empty() ? "" : " ") + one + " " + upper;
-            }
-            if (semi == std::string::npos) break;
-            start = semi + 1;
-        }
-        filters.push_back(parts[i] + "(" + patterns + ")");
-    }
+    for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) add(parts[i], parts[i + 1]);
+    for (const auto &more : kMoreFilters) add(std::string(more[0]) + " ", more[1]);
     return filters;
 }
 
@@ -175,8 +177,6 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
         m_frame = nullptr;
         return false;
     }
-    for (QMenu *menu : m_frame->menuBar()->findChildren<QMenu *>())
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateRecentFileMenu(menu); });
     if (IsRenderOnly()) m_frame->setAttribute(Qt::WA_DontShowOnScreen);
     m_frame->show();
     if (!IsRenderOnly()) InstallTermination();
@@ -294,10 +294,17 @@ void CTansuApp::OnFileOpen() {
     QStringList filters;
     for (const std::string &f : OpenDialogFilters()) filters << QString::fromStdString(f);
     dialog.setNameFilters(filters);
-    if (auto folder = platform::ToNativePath(platform::GetCurrentDirectory()))
-        dialog.setDirectory(QString::fromStdString(*folder));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    std::string native = dialog.selectedFiles().first().toStdString();
+    // The dialog starts in the folder of the open archive, else in the current folder.
+    const std::string &open = m_doc->GetPathName();
+    const std::size_t cut = open.empty() ? std::string::npos : platform::LastSeparator(open);
+    const std::string start = cut == std::string::npos ? platform::GetCurrentDirectory() : open.substr(0, cut + 1);
+    if (auto folder = platform::ToNativePath(start)) dialog.setDirectory(QString::fromStdString(*folder));
+    std::string native;
+    if (m_runOpenDialog)
+        native = m_runOpenDialog(dialog);
+    else if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        native = dialog.selectedFiles().first().toStdString();
+    if (native.empty()) return;
     if (native.size() >= 260) return;  // the name buffer holds 260 characters
     OpenDocumentFile(platform::ToDosPathLossy(native));
 }
@@ -306,30 +313,6 @@ void CTansuApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_recentFiles.Size()) return;
     std::string path = m_recentFiles[index];
     if (!OpenDocumentFile(path)) m_recentFiles.Remove(index);
-}
-
-void CTansuApp::UpdateRecentFileMenu(QMenu *menu) {
-    QAction *placeholder = nullptr;
-    for (QAction *a : menu->actions()) {
-        if (a->property("tansuRecentFile").toBool()) {
-            menu->removeAction(a);
-            a->deleteLater();
-        } else if (a->data().toUInt() == ID_FILE_MRU_FILE1) {
-            placeholder = a;
-        }
-    }
-    if (!placeholder) return;
-    placeholder->setVisible(m_recentFiles.Size() == 0);
-    placeholder->setEnabled(false);
-    std::string current = platform::GetCurrentDirectory();
-    for (int i = 0; i < m_recentFiles.Size(); ++i) {
-        std::string label = "&" + std::to_string(i + 1) + " " + m_recentFiles.DisplayName(i, current);
-        auto *action = new QAction(ToQt(label), menu);
-        action->setProperty("tansuRecentFile", true);
-        action->setData(ID_FILE_MRU_FILE1 + i);
-        connect(action, &QAction::triggered, this, [i] { CommandRouter::Main().Execute(ID_FILE_MRU_FILE1 + i); });
-        menu->insertAction(placeholder, action);
-    }
 }
 
 void CTansuApp::OnAppAbout() {

@@ -13,6 +13,7 @@
 
 class CTansuDoc;
 class QComboBox;
+class QFileDialog;
 class QMenu;
 class QMainWindow;
 class QSocketNotifier;
@@ -70,10 +71,6 @@ public:
     void OnAppAbout();
     void OnAppExit();
     void OnHelp();
-    // Replaces the menu's recent-file placeholder (command 57616) by the recent-file list
-    // ("&1 name", shortened to 30 characters); with an empty list the placeholder shows,
-    // disabled. Menus of the main window's menu bar are kept up to date on their own.
-    void UpdateRecentFileMenu(QMenu *menu);
     // The program's manual (an HTML page) as native path; "" when missing.
     std::string HelpFilePath() const;
 
@@ -82,10 +79,12 @@ public:
     void LoadPathHistory(QComboBox *combo, const std::string &path);
     bool SavePathHistory(QComboBox *combo, const std::string &path);
 
-    // Set while the viewer window is open (File Open does nothing then).
+    // Set while the viewer window is open (File Open does nothing then); the main frame wires it.
     std::function<bool()> m_isViewerOpen;
-    // Turns the main view's path display off before the open dialog.
+    // Turns the main view's path display off before the open dialog; the main frame wires it.
     std::function<void()> m_beforeOpenDialog;
+    // Runs the open dialog (tests replace it); returns the chosen native path, "" when cancelled.
+    std::function<std::string(QFileDialog &dialog)> m_runOpenDialog;
 
 private:
     void RegisterCommands();
