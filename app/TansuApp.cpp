@@ -18,12 +18,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -138,8 +140,25 @@ CTansuApp *CTansuApp::Instance() { return g_app; }
 void CTansuApp::SetFrameFactory(FrameFactory factory) { g_frameFactory = std::move(factory); }
 void CTansuApp::SetScreenRenderer(ScreenRenderer renderer) { g_screenRenderer = std::move(renderer); }
 
+bool CTansuApp::InstallQtTranslations() {
+    // Qt's own texts (standard buttons, file, colour and font dialogs) in Japanese, as the rest of
+    // the program; the program's texts do not go through translators.
+    static QTranslator *translator = nullptr;
+    if (translator || !QCoreApplication::instance()) return translator != nullptr;
+    auto *loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    QObject::connect(loaded, &QObject::destroyed, [] { translator = nullptr; });
+    return true;
+}
+
 bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     m_options = ParseCommandLine(arguments);
+    InstallQtTranslations();
     platform::qt::InstallQtPlatform();
     ProgressDialog::InstallLzhHooks();
     static CDlgDocDialogs docDialogs;

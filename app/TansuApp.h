@@ -47,6 +47,9 @@ public:
     static void SetFrameFactory(FrameFactory factory);
     static void SetScreenRenderer(ScreenRenderer renderer);
 
+    // Loads Qt's Japanese translations into the application (once); false when they are missing.
+    static bool InstallQtTranslations();
+
     // Start-up in its order; false ends the program.
     bool InitInstance(const std::vector<std::string> &arguments);
     // Runs the message loop (or the one-shot rendering) and the exit steps; the exit code.

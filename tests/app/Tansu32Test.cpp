@@ -11,13 +11,17 @@
 #include "platform/qt/Commands.h"
 #include "screen/TansuView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
@@ -403,4 +407,28 @@ TEST(Tansu32App, DocumentCommandsAreRoutedWithTheirEnableRules) {
     ASSERT_GE(app.RecentFiles().Size(), 2);
     EXPECT_EQ(app.RecentFiles()[0], *platform::ToDosPath(other));
     EXPECT_EQ(app.RecentFiles()[1], *platform::ToDosPath(copy));
+}
+
+TEST(Tansu32App, QtOwnTextsAreJapanese) {
+    App();
+    ASSERT_TRUE(CTansuApp::InstallQtTranslations()) << "Qt's translations (qt6-translations-l10n) are missing";
+    EXPECT_TRUE(CTansuApp::InstallQtTranslations());  // once
+    QMessageBox box;
+    const std::pair<QMessageBox::StandardButton, const char *> buttons[] = {
+        {QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}, {QMessageBox::Cancel, "キャンセル"},
+        {QMessageBox::Retry, "再試行"}, {QMessageBox::Abort, "中止"},    {QMessageBox::Ignore, "無視"},
+    };
+    for (const auto &[button, text] : buttons) {
+        box.setStandardButtons(button);
+        EXPECT_EQ(box.button(button)->text().toStdString(), text);
+    }
+    QColorDialog colors;
+    EXPECT_EQ(colors.windowTitle().toStdString(), "色を選択");
+    QFontDialog fonts;
+    EXPECT_EQ(fonts.windowTitle().toStdString(), "フォントの選択");
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(files.labelText(QFileDialog::FileName).toStdString(), "ファイル名(&N):");
+    // The program's own texts stay as they are.
+    EXPECT_EQ(OpenDialogFilters()[0], "書庫 ﾌｧｲﾙ (*.lzh;*.arj) (*.lzh *.LZH *.arj *.ARJ)");
 }
