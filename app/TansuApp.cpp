@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -42,6 +44,7 @@ CTansuApp::ScreenRenderer g_screenRenderer;
 int g_termPipe[2] = {-1, -1};
 
 constexpr int kVersionMajor = 1, kVersionMinor = 1;
+constexpr qint64 kHelpWatchMs = 15000;
 constexpr const char *kNotArchive = "指定されたファイルは書庫ではありません。";
 constexpr const char *kOpenFilter =
     "書庫 ﾌｧｲﾙ (*.lzh;*.arj) | *.lzh;*.arj | LHA ﾌｧｲﾙ (*.lzh) | *.lzh |ARJ ﾌｧｲﾙ (*.arj) | *.arj | "
@@ -129,6 +132,8 @@ private:
 CTansuApp::CTansuApp() { g_app = this; }
 
 CTansuApp::~CTansuApp() {
+    // An opener still running (a browser it started in the foreground) outlives the program.
+    for (QProcess *process : m_helpProcesses) process->setParent(nullptr);
     if (m_frame) delete m_frame;
     if (m_doc && m_recentRecorder) m_doc->RemoveView(m_recentRecorder.get());
     m_doc.reset();
@@ -366,12 +371,34 @@ std::string CTansuApp::HelpFilePath() const {
     return "";
 }
 
-void CTansuApp::OnHelp() {
-    std::string help = HelpFilePath();
-    auto dos = help.empty() ? std::nullopt : platform::ToDosPath(help);
-    if (!dos || platform::ShellOpen(*dos, "", "") <= 32)
+void CTansuApp::OnHelp() { OpenHelpFile(HelpFilePath()); }
+
+void CTansuApp::OpenHelpFile(const std::string &nativePath) {
+    auto cannotOpen = [] {
         platform::MessageBox(platform::Sjis("ヘルプ ファイルを開けません。"),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    };
+    if (nativePath.empty() || access(nativePath.c_str(), R_OK) != 0) {
+        cannotOpen();
+        return;
+    }
+    // The desktop's opener reports by its exit status whether something shows the manual. An
+    // opener that is still running after a while runs the browser itself: the manual is shown.
+    auto *process = new QProcess(this);
+    QElapsedTimer started;
+    started.start();
+    auto finish = [process, started, cannotOpen](bool failed) {
+        if (failed && started.elapsed() < kHelpWatchMs) cannotOpen();
+        process->deleteLater();
+    };
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(true);  // no finished() follows
+    });
+    connect(process, &QProcess::finished, this,
+            [finish](int code, QProcess::ExitStatus status) { finish(status != QProcess::NormalExit || code != 0); });
+    m_helpProcesses.push_back(process);
+    connect(process, &QObject::destroyed, this, [this, process] { std::erase(m_helpProcesses, process); });
+    process->start(QString::fromStdString(m_helpViewer), {QString::fromStdString(nativePath)});
 }
 
 intptr_t CTansuApp::LaunchNewInstance(const std::string &parameters, const std::string &folder, int) {

@@ -74,6 +74,11 @@ public:
     void OnAppAbout();
     void OnAppExit();
     void OnHelp();
+    // Shows a manual (native path) with the desktop's opener; "ヘルプ ファイルを開けません。" when
+    // the file is missing or the opener cannot show it.
+    void OpenHelpFile(const std::string &nativePath);
+    // The opener of the manual (a program on the search path).
+    std::string m_helpViewer = "xdg-open";
     // The program's manual (an HTML page) as native path; "" when missing.
     std::string HelpFilePath() const;
 
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<CTansuDoc> m_doc;
     QMainWindow *m_frame = nullptr;
     QSocketNotifier *m_termNotifier = nullptr;
+    std::vector<class QProcess *> m_helpProcesses;
     bool m_saved = false;
 };
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -431,4 +432,36 @@ TEST(Tansu32App, QtOwnTextsAreJapanese) {
     EXPECT_EQ(files.labelText(QFileDialog::FileName).toStdString(), "ファイル名(&N):");
     // The program's own texts stay as they are.
     EXPECT_EQ(OpenDialogFilters()[0], "書庫 ﾌｧｲﾙ (*.lzh;*.arj) (*.lzh *.LZH *.arj *.ARJ)");
+}
+
+TEST(Tansu32App, HelpThatCannotBeShownIsReported) {
+    App();
+    CTansuApp app;
+    platform::ScriptedAnswerer answers;
+    const std::string manual = std::string(std::getenv("HOME")) + "/manual.html";
+    std::ofstream(manual) << "<html></html>\n";
+    const std::string cannot = platform::Sjis("ヘルプ ファイルを開けません。");
+    struct Case {
+        std::string viewer, file;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"true", manual, false},              // the opener shows it
+        {"false", manual, true},              // the opener finds nothing to show it with
+        {"/no/such/opener", manual, true},    // no opener at all
+        {"true", manual + ".missing", true},  // no manual
+    };
+    for (const Case &c : cases) {
+        answers.m_shown.clear();
+        app.m_helpViewer = c.viewer;
+        app.OpenHelpFile(c.file);
+        QElapsedTimer waited;
+        waited.start();
+        while (answers.m_shown.empty() && app.findChildren<QProcess *>().size() > 0 && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+        EXPECT_EQ(answers.Texts(), c.reported ? std::vector<std::string>{cannot} : std::vector<std::string>{})
+            << c.viewer << " " << c.file;
+        if (c.reported) EXPECT_EQ(answers.m_shown[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    }
 }
