@@ -341,6 +341,33 @@ TEST_F(InputTest, WheelOverTheListScrollsAsTheBarDoes) {
     EXPECT_EQ(view->Cursor(), 0);
 }
 
+TEST_F(InputTest, VeryLowWindowDrawsNothingOverThePanel) {
+    Make(5);
+    std::vector<std::string> panel;
+    for (int row = 0; row < 3; ++row) panel.push_back(view->GetCanvas().RowText(row));
+    const int w = view->CellWidth(), h = view->CellHeight(), e = w / 6;
+    const QRgb line = Rgb(*view, screen::kLineColor);
+    CommandLog log({32790, 32771, 32788, 32779, 32778, 32776});
+    for (int rows : {2, 3, 4, 5}) {
+        Make(5, 80, rows);
+        const platform::Canvas &c = view->GetCanvas();
+        for (int row = 1; row < std::min(rows, 3); ++row) EXPECT_EQ(c.RowText(row), panel[std::size_t(row)]) << rows;
+        // The key guide only below the panel's lower line, and its cells only where it is drawn.
+        const bool guide = rows >= 5;
+        for (int row = 0; row < rows; ++row)
+            EXPECT_EQ(c.RowText(row).find("F10") != std::string::npos, guide && row == rows - 1) << rows << " " << row;
+        EXPECT_EQ(view->KeyRect(2).isEmpty(), !guide) << rows;
+        if (!guide) {
+            // No frame edge runs through the second panel row.
+            EXPECT_NE(c.Pixel(2 * w, 2 * h + h / 2 + e), line) << rows;
+            EXPECT_NE(c.Pixel(2 * w, 2 * h + h / 2 - e), line) << rows;
+            Click(CellPoint(22, rows - 1));  // where the F6 cell would be
+        }
+    }
+    Settle(*view);
+    EXPECT_TRUE(log.ids.empty());
+}
+
 TEST_F(InputTest, ViewerWindowTakesTheKeys) {
     struct Viewer : QWidget {
         std::vector<int> keys;
