@@ -462,6 +462,8 @@ TEST(Tansu32App, HelpThatCannotBeShownIsReported) {
         QApplication::processEvents();
         EXPECT_EQ(answers.Texts(), c.reported ? std::vector<std::string>{cannot} : std::vector<std::string>{})
             << c.viewer << " " << c.file;
-        if (c.reported) EXPECT_EQ(answers.m_shown[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        if (c.reported && !answers.m_shown.empty()) {
+            EXPECT_EQ(answers.m_shown[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        }
     }
 }
