@@ -180,6 +180,7 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
         return false;
     }
     const int previousLib = m_libIndex;
+    const bool rereading = dosPath == m_pathName;
     m_libIndex = kind - 1;
     bool deleted = false, damaged = false;
     const bool listed = ListArchive(dosPath, deleted, damaged);
@@ -192,12 +193,10 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
         SetCurrentArchiverLibrary(m_libraries[m_libIndex].get());
         doc_services::SetCurrentLibrary(m_libraries[m_libIndex].get());
         m_pathName = dosPath;
-        if (!damaged) {
-            m_damageReportedPath.clear();
-        } else if (m_damageReportedPath != dosPath) {
-            m_damageReportedPath = dosPath;
+        // Said once: not again when the open archive is read anew (as after an operation).
+        if (damaged && !(rereading && m_damageReportedPath == dosPath))
             platform::Warn(platform::Sjis("書庫が壊れています。壊れている所より前のファイルだけを表示します。"));
-        }
+        m_damageReportedPath = damaged ? dosPath : std::string();
     } else if (deleted) {
         m_pathName.clear();
         m_libIndex = -1;

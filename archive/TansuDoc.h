@@ -153,7 +153,7 @@ private:
     char m_lineBuffer[ArchiveEntry::kLineBufferSize] = {};
     bool m_opening = false;
     bool m_openFailedSilently = false;
-    // Archive whose listing stopped early at damage and was reported (once per archive).
+    // The open archive's listing stopped early at damage and this was reported.
     std::string m_damageReportedPath;
     bool m_closing = false;
     bool m_modified = false;
