@@ -218,6 +218,7 @@ ZipLibrary::~ZipLibrary() { ZipLibrary::CloseArchive(); }
 
 bool ZipLibrary::OpenArchive(void *, const std::string &path, uint32_t) {
     CloseArchive();
+    m_listingFailureReported = false;
     if (!EnsureLoaded(true)) return false;
     SetCursorMode(0);
     m_archivePath = path;
@@ -247,6 +248,7 @@ bool ZipLibrary::CloseArchive() {
 
 bool ZipLibrary::SetListingForTest(const std::string &text, uint32_t size) {
     CloseArchive();
+    m_listingFailureReported = false;
     m_listing.assign(size, 0);
     std::memcpy(m_listing.data(), text.data(), text.size() < size ? text.size() : size);
     m_archive = m_listing.data();
@@ -295,6 +297,7 @@ int ZipLibrary::ParseListing(MemberInfo *info) {
     if (!terminated) {
         platform::MessageBox(platform::Sjis("書庫内のデータが大きすぎて扱えません。"),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        m_listingFailureReported = true;
         CloseArchive();
         return -1;
     }

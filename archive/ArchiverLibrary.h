@@ -45,6 +45,8 @@ public:
     const char *CreditText() const;
     int32_t LastResult() const { return m_lastResult; }
     const std::string &Prefix() const { return m_prefix; }
+    // The last listing failed with a message of its own (a ZIP listing too large to hold).
+    bool ListingFailureReported() const { return m_listingFailureReported; }
     // "Unlha32.DLL" etc.
     std::string FileName() const { return m_prefix + "32.DLL"; }
     // Full DOS path of the library file once found (kept after loading).
@@ -65,6 +67,7 @@ protected:
     int32_t m_lastResult = 0;
     int m_creditIndex;
     TansuFindNextFn m_findNext = nullptr;
+    bool m_listingFailureReported = false;
 };
 
 class LhaLibrary : public ArchiverLibrary {

@@ -254,7 +254,7 @@ bool CTansuDoc::ListArchive(const std::string &path, bool &deleted, bool &stoppe
     const std::optional<uint64_t> size = platform::GetFileSize(path);
     m_archiveSize = size ? static_cast<uint32_t>(std::min<uint64_t>(*size, UINT32_MAX)) : 0;
     m_count = static_cast<int>(m_entries.size());
-    m_openFailedSilently = m_count == 0;
+    m_openFailedSilently = m_count == 0 && !lib.ListingFailureReported();
     return m_count > 0;
 }
 
