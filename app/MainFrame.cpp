@@ -14,12 +14,12 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QUrl>
-#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 
@@ -73,6 +73,7 @@ public:
             if (m_doc->GetCount() > 0 && !m_doc->IsOpening()) m_doc->UpdateAllViews(0);
         });
     }
+
 private:
     CMainFrame *m_frame;
     CTansuDoc *m_doc;
@@ -95,9 +96,12 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     }
     UpdateTitle();
 
-    CommandRouter::Main().Register(kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
-    CommandRouter::Main().Register(32784, [this] { m_view->SetOneColumn(); }, {}, this);
-    CommandRouter::Main().Register(32785, [this] { m_view->SetTwoColumns(); }, {}, this);
+    CommandRouter::Main().Register(
+        kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
+    CommandRouter::Main().Register(
+        32784, [this] { m_view->SetOneColumn(); }, {}, this);
+    CommandRouter::Main().Register(
+        32785, [this] { m_view->SetTwoColumns(); }, {}, this);
     CommandRouter::Main().Register(
         32783, [this] { m_view->PostCommand(m_view->Columns() < 2 ? 32785 : 32784); },
         [this] { return m_view->CanActOnList(); }, this);
@@ -106,15 +110,24 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     // The application opens dropped archives as File Open does.
     m_openDocument = [this](const std::string &dosPath) {
         CTansuApp *app = CTansuApp::Instance();
-        if (!app || !app->OpenDocumentFile(dosPath)) return false;
+        if (!app || !app->OpenDocumentFile(dosPath, false)) return false;
         if (m_doc) m_doc->UpdateAllViews(0);
         return true;
     };
+    if (CTansuApp *app = CTansuApp::Instance()) {
+        // The open command turns the path display off first and does nothing while a viewer is open.
+        QPointer<CTansuView> view(m_view);
+        app->m_beforeOpenDialog = [view] {
+            if (view) view->EndPathDisplay();
+        };
+        app->m_isViewerOpen = [view] { return view && view->HasViewerWindow(); };
+    }
     m_view->m_recentFileNames = [] {
         std::vector<std::string> names;
         if (CTansuApp *app = CTansuApp::Instance()) {
             const std::string current = platform::GetCurrentDirectory();
-            for (int i = 0; i < app->RecentFiles().Size(); ++i) names.push_back(app->RecentFiles().DisplayName(i, current));
+            for (int i = 0; i < app->RecentFiles().Size(); ++i)
+                names.push_back(app->RecentFiles().DisplayName(i, current));
         }
         return names;
     };
@@ -204,8 +217,10 @@ void CMainFrame::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && !m_settingUp) {
         // Minimising and restoring from it keep the size, so no resize tells of them.
-        if (isMinimized()) m_lastSizeType = 1;
-        else if (m_lastSizeType == 1) m_lastSizeType = isMaximized() ? 2 : 0;
+        if (isMinimized())
+            m_lastSizeType = 1;
+        else if (m_lastSizeType == 1)
+            m_lastSizeType = isMaximized() ? 2 : 0;
         if (!isMinimized() && m_view && !m_view->IsClockRunning()) m_view->StartClock();
         if (isMinimized() && m_view) m_view->StopClock();
     }
@@ -251,19 +266,19 @@ void CMainFrame::BuildMenuBar() {
     CommandRouter &router = CommandRouter::Main();
     QMenuBar *bar = menuBar();
     bar->clear();
-    std::function<void(QMenu *, const std::vector<res::MenuItem> &)> fill = [&](QMenu *menu,
-                                                                             const std::vector<res::MenuItem> &items) {
-        for (const res::MenuItem &item : items) {
-            if (item.IsSeparator()) {
-                menu->addSeparator();
-            } else if (item.IsPopup()) {
-                fill(menu->addMenu(QString::fromStdString(item.text)), item.children);
-            } else {
-                QAction *a = menu->addAction(QString::fromStdString(item.text));
-                router.Bind(a, unsigned(item.id));
+    std::function<void(QMenu *, const std::vector<res::MenuItem> &)> fill =
+        [&](QMenu *menu, const std::vector<res::MenuItem> &items) {
+            for (const res::MenuItem &item : items) {
+                if (item.IsSeparator()) {
+                    menu->addSeparator();
+                } else if (item.IsPopup()) {
+                    fill(menu->addMenu(QString::fromStdString(item.text)), item.children);
+                } else {
+                    QAction *a = menu->addAction(QString::fromStdString(item.text));
+                    router.Bind(a, unsigned(item.id));
+                }
             }
-        }
-    };
+        };
     for (const res::MenuItem &top : res::MainMenu()) {
         QMenu *menu = bar->addMenu(QString::fromStdString(top.text));
         fill(menu, top.children);
@@ -272,8 +287,8 @@ void CMainFrame::BuildMenuBar() {
             FillRecentFiles(menu);
             for (QAction *a : menu->actions()) {
                 if (a->data().toUInt() == 32783 && m_view)
-                    a->setText(QString::fromUtf8(m_view->Columns() < 2 ? "２列表示(&C)\tShift+2"
-                                                                       : "１列表示(&C)\tShift+1"));
+                    a->setText(
+                        QString::fromUtf8(m_view->Columns() < 2 ? "２列表示(&C)\tShift+2" : "１列表示(&C)\tShift+1"));
             }
             r.UpdateMenu(menu);
         });
@@ -294,7 +309,8 @@ void CMainFrame::FillRecentFiles(QMenu *menu) {
         }
     }
     if (old.isEmpty()) return;
-    const std::vector<std::string> names = m_view->m_recentFileNames ? m_view->m_recentFileNames() : std::vector<std::string>();
+    const std::vector<std::string> names =
+        m_view->m_recentFileNames ? m_view->m_recentFileNames() : std::vector<std::string>();
     for (QAction *a : old) {
         menu->removeAction(a);
         a->deleteLater();
@@ -328,13 +344,17 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
 // ---------------------------------------------------------------- drops
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *e) {
-    if (e->mimeData()->hasUrls() && !screen::IsOwnDrag(*e->mimeData())) e->acceptProposedAction();
-    else e->ignore();
+    if (e->mimeData()->hasUrls() && !screen::IsOwnDrag(*e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent *e) {
-    if (e->mimeData()->hasUrls() && !screen::IsOwnDrag(*e->mimeData())) e->acceptProposedAction();
-    else e->ignore();
+    if (e->mimeData()->hasUrls() && !screen::IsOwnDrag(*e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void CMainFrame::dropEvent(QDropEvent *e) {
@@ -407,8 +427,10 @@ void CMainFrame::OnDropFiles(const QStringList &nativePaths) {
         if (isMinimized()) showNormal();
         activateWindow();
         const std::vector<std::string> items = MakeAddItems(toAdd, toAddDirs);
-        if (m_addFiles) m_addFiles(items);
-        else if (m_doc) m_doc->AddFiles(items);
+        if (m_addFiles)
+            m_addFiles(items);
+        else if (m_doc)
+            m_doc->AddFiles(items);
     }
     if (isMinimized()) showNormal();
 }

@@ -12,19 +12,24 @@
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/Shell.h"
+#include "settings/PathHistory.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -40,9 +45,13 @@ CTansuApp::FrameFactory g_frameFactory;
 CTansuApp::ScreenRenderer g_screenRenderer;
 int g_termPipe[2] = {-1, -1};
 
+constexpr qint64 kHelpWatchMs = 15000;
+constexpr const char *kNotArchive = "指定されたファイルは書庫ではありません。";
 constexpr const char *kOpenFilter =
     "書庫 ﾌｧｲﾙ (*.lzh;*.arj) | *.lzh;*.arj | LHA ﾌｧｲﾙ (*.lzh) | *.lzh |ARJ ﾌｧｲﾙ (*.arj) | *.arj | "
     "自己解凍型(*.exe) | *.exe ||";
+// Entries after the ones above: ZIP archives, and every file (Linux names need no dot).
+constexpr const char *kMoreFilters[][2] = {{"ZIP ﾌｧｲﾙ (*.zip)", "*.zip"}, {"すべてのﾌｧｲﾙ (*.*)", "*"}};
 
 void OnTerminationSignal(int) {
     char byte = 1;
@@ -56,6 +65,25 @@ QString ToQt(const std::string &cp932) { return QString::fromStdString(platform:
 std::vector<std::string> OpenDialogFilters() {
     // Pairs of description and patterns; the description is shown exactly, the patterns
     // (also in capitals, as Linux names are case-sensitive) are hidden behind it.
+    std::vector<std::string> filters;
+    auto add = [&](const std::string &description, const std::string &patternText) {
+        std::string patterns;
+        std::size_t start = 0;
+        while (start <= patternText.size()) {
+            std::size_t semi = patternText.find(';', start);
+            std::string one = patternText.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+            while (!one.empty() && one.back() == ' ') one.pop_back();
+            if (!one.empty()) {
+                std::string upper = one;
+                for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                patterns += (patterns.empty() ? "" : " ") + one + (upper != one ? " " + upper : "");
+            }
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        filters.push_back(description + "(" + patterns + ")");
+    };
     std::vector<std::string> parts;
     std::string text = kOpenFilter, current;
     for (char c : text) {
@@ -66,27 +94,8 @@ std::vector<std::string> OpenDialogFilters() {
             current += c;
         }
     }
-    std::vector<std::string> filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty()) break;
-        std::string patterns;
-        std::string p = parts[i + 1];
-        std::size_t start = 0;
-        while (start <= p.size()) {
-            std::size_t semi = p.find(';', start);
-            std::string one = p.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-            while (!one.empty() && one.front() == ' ') one.erase(0, 1);
-            while (!one.empty() && one.back() == ' ') one.pop_back();
-            if (!one.empty()) {
-                std::string upper = one;
-                for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                patterns += (patterns.empty() ? "" : " ") + one + " " + upper;
-            }
-            if (semi == std::string::npos) break;
-            start = semi + 1;
-        }
-        filters.push_back(parts[i] + "(" + patterns + ")");
-    }
+    for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) add(parts[i], parts[i + 1]);
+    for (const auto &more : kMoreFilters) add(std::string(more[0]) + " ", more[1]);
     return filters;
 }
 
@@ -100,6 +109,7 @@ public:
         if (hint != 0 || m_doc.GetCount() == 0 || path.empty()) return;
         if (m_recent.Size() == 0 || m_recent[0] != path) m_recent.Add(path);
     }
+
 private:
     CTansuDoc &m_doc;
     RecentFileList &m_recent;
@@ -108,6 +118,8 @@ private:
 CTansuApp::CTansuApp() { g_app = this; }
 
 CTansuApp::~CTansuApp() {
+    // An opener still running (a browser it started in the foreground) outlives the program.
+    for (QProcess *process : m_helpProcesses) process->setParent(nullptr);
     if (m_frame) delete m_frame;
     if (m_doc && m_recentRecorder) m_doc->RemoveView(m_recentRecorder.get());
     m_doc.reset();
@@ -119,8 +131,25 @@ CTansuApp *CTansuApp::Instance() { return g_app; }
 void CTansuApp::SetFrameFactory(FrameFactory factory) { g_frameFactory = std::move(factory); }
 void CTansuApp::SetScreenRenderer(ScreenRenderer renderer) { g_screenRenderer = std::move(renderer); }
 
+bool CTansuApp::InstallQtTranslations() {
+    // Qt's own texts (standard buttons, file, colour and font dialogs) in Japanese, as the rest of
+    // the program; the program's texts do not go through translators.
+    static QTranslator *translator = nullptr;
+    if (translator || !QCoreApplication::instance()) return translator != nullptr;
+    auto *loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    QObject::connect(loaded, &QObject::destroyed, [] { translator = nullptr; });
+    return true;
+}
+
 bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     m_options = ParseCommandLine(arguments);
+    InstallQtTranslations();
     platform::qt::InstallQtPlatform();
     ProgressDialog::InstallLzhHooks();
     InstallImageHooks();
@@ -147,12 +176,18 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
 
     bool opened = m_options.archive.empty() ? m_doc->OnNewDocument() : OpenDocumentFile(m_options.archive);
     if (!opened) {
+        // Started on a file that cannot be opened: the message box told the desktop user, this
+        // line tells the terminal.
+        const std::string native =
+            platform::ToNativePath(m_options.archive).value_or(platform::Cp932ToUtf8(m_options.archive));
+        std::fprintf(stderr, "tansu32: %s: %s\n", native.c_str(),
+                     m_doc->OpenFailedSilently()                ? kNotArchive
+                     : !platform::FileExists(m_options.archive) ? "指定されたファイルは存在しません"
+                                                                : "開けません。");
         delete m_frame;
         m_frame = nullptr;
         return false;
     }
-    for (QMenu *menu : m_frame->menuBar()->findChildren<QMenu *>())
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateRecentFileMenu(menu); });
     if (IsRenderOnly()) m_frame->setAttribute(Qt::WA_DontShowOnScreen);
     m_frame->show();
     if (!IsRenderOnly()) InstallTermination();
@@ -162,18 +197,28 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
 void CTansuApp::RegisterCommands() {
     CommandRouter &r = CommandRouter::Main();
     CTansuDoc *doc = m_doc.get();
-    r.Register(ID_FILE_NEW, [doc] { doc->OnCommand(kCmdCloseArchive); }, [doc] { return doc->CanCloseArchive(); }, this);
-    r.Register(ID_FILE_OPEN, [this] { OnFileOpen(); }, {}, this);
-    r.Register(kCmdUpdateArchive, [doc] { doc->OnCommand(kCmdUpdateArchive); }, [doc] { return doc->CanUpdateArchive(); },
-               this);
-    r.Register(kCmdTestArchive, [doc] { doc->OnCommand(kCmdTestArchive); }, [doc] { return doc->CanTestArchive(); }, this);
-    r.Register(kCmdRecompress, [doc] { doc->OnCommand(kCmdRecompress); }, [doc] { return doc->CanRecompress(); }, this);
+    r.Register(
+        ID_FILE_NEW, [doc] { doc->OnCommand(kCmdCloseArchive); }, [doc] { return doc->CanCloseArchive(); }, this);
+    r.Register(
+        ID_FILE_OPEN, [this] { OnFileOpen(); }, {}, this);
+    r.Register(
+        kCmdUpdateArchive, [doc] { doc->OnCommand(kCmdUpdateArchive); }, [doc] { return doc->CanUpdateArchive(); },
+        this);
+    r.Register(
+        kCmdTestArchive, [doc] { doc->OnCommand(kCmdTestArchive); }, [doc] { return doc->CanTestArchive(); }, this);
+    r.Register(
+        kCmdRecompress, [doc] { doc->OnCommand(kCmdRecompress); }, [doc] { return doc->CanRecompress(); }, this);
     for (int i = 0; i < RecentFileList::kMaxEntries; ++i)
-        r.Register(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); }, [this, i] { return i < m_recentFiles.Size(); },
-                   this);
-    r.Register(ID_APP_ABOUT, [this] { OnAppAbout(); }, {}, this);
-    r.Register(ID_APP_EXIT, [this] { OnAppExit(); }, {}, this);
-    for (unsigned id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP}) r.Register(id, [this] { OnHelp(); }, {}, this);
+        r.Register(
+            ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); }, [this, i] { return i < m_recentFiles.Size(); },
+            this);
+    r.Register(
+        ID_APP_ABOUT, [this] { OnAppAbout(); }, {}, this);
+    r.Register(
+        ID_APP_EXIT, [this] { OnAppExit(); }, {}, this);
+    for (unsigned id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP})
+        r.Register(
+            id, [this] { OnHelp(); }, {}, this);
 }
 
 void CTansuApp::InstallTermination() {
@@ -206,7 +251,8 @@ int CTansuApp::Run() {
         if (g_screenRenderer) {
             ok = g_screenRenderer(m_frame, m_options.dumpScreen, m_options.screenshotFile, text);
         } else {
-            ok = m_options.screenshotFile.empty() || m_frame->grab().save(QString::fromStdString(m_options.screenshotFile), "PNG");
+            ok = m_options.screenshotFile.empty() ||
+                 m_frame->grab().save(QString::fromStdString(m_options.screenshotFile), "PNG");
             if (m_options.dumpScreen) text = m_frame->windowTitle().toStdString() + "\n";
         }
         if (m_options.dumpScreen) std::fwrite(text.data(), 1, text.size(), stdout);
@@ -233,8 +279,14 @@ void CTansuApp::ExitInstance() {
     m_settings.Store().Flush();
 }
 
-bool CTansuApp::OpenDocumentFile(const std::string &dosPath) {
-    if (!m_doc->OnOpenDocument(dosPath)) return false;
+bool CTansuApp::OpenDocumentFile(const std::string &dosPath, bool reportNotArchive) {
+    if (!m_doc->OnOpenDocument(dosPath)) {
+        if (reportNotArchive && m_doc->OpenFailedSilently()) {
+            platform::MessageBeep(platform::MB_ICONSTOP);
+            platform::MessageBox(platform::Sjis(kNotArchive), platform::MB_OK | platform::MB_ICONSTOP);
+        }
+        return false;
+    }
     m_doc->UpdateAllViews(0);  // the views' initial update on the new listing
     m_recentFiles.Add(m_doc->GetPathName().empty() ? platform::GetFullPathName(dosPath) : m_doc->GetPathName());
     return true;
@@ -253,9 +305,17 @@ void CTansuApp::OnFileOpen() {
     QStringList filters;
     for (const std::string &f : OpenDialogFilters()) filters << QString::fromStdString(f);
     dialog.setNameFilters(filters);
-    if (auto folder = platform::ToNativePath(platform::GetCurrentDirectory())) dialog.setDirectory(QString::fromStdString(*folder));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    std::string native = dialog.selectedFiles().first().toStdString();
+    // The dialog starts in the folder of the open archive, else in the current folder.
+    const std::string &open = m_doc->GetPathName();
+    const std::size_t cut = open.empty() ? std::string::npos : platform::LastSeparator(open);
+    const std::string start = cut == std::string::npos ? platform::GetCurrentDirectory() : open.substr(0, cut + 1);
+    if (auto folder = platform::ToNativePath(start)) dialog.setDirectory(QString::fromStdString(*folder));
+    std::string native;
+    if (m_runOpenDialog)
+        native = m_runOpenDialog(dialog);
+    else if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        native = dialog.selectedFiles().first().toStdString();
+    if (native.empty()) return;
     if (native.size() >= 260) return;  // the name buffer holds 260 characters
     OpenDocumentFile(platform::ToDosPathLossy(native));
 }
@@ -264,30 +324,6 @@ void CTansuApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_recentFiles.Size()) return;
     std::string path = m_recentFiles[index];
     if (!OpenDocumentFile(path)) m_recentFiles.Remove(index);
-}
-
-void CTansuApp::UpdateRecentFileMenu(QMenu *menu) {
-    QAction *placeholder = nullptr;
-    for (QAction *a : menu->actions()) {
-        if (a->property("tansuRecentFile").toBool()) {
-            menu->removeAction(a);
-            a->deleteLater();
-        } else if (a->data().toUInt() == ID_FILE_MRU_FILE1) {
-            placeholder = a;
-        }
-    }
-    if (!placeholder) return;
-    placeholder->setVisible(m_recentFiles.Size() == 0);
-    placeholder->setEnabled(false);
-    std::string current = platform::GetCurrentDirectory();
-    for (int i = 0; i < m_recentFiles.Size(); ++i) {
-        std::string label = "&" + std::to_string(i + 1) + " " + m_recentFiles.DisplayName(i, current);
-        auto *action = new QAction(ToQt(label), menu);
-        action->setProperty("tansuRecentFile", true);
-        action->setData(ID_FILE_MRU_FILE1 + i);
-        connect(action, &QAction::triggered, this, [i] { CommandRouter::Main().Execute(ID_FILE_MRU_FILE1 + i); });
-        menu->insertAction(placeholder, action);
-    }
 }
 
 void CTansuApp::OnAppAbout() {
@@ -303,8 +339,10 @@ void CTansuApp::OnAppAbout() {
 }
 
 void CTansuApp::OnAppExit() {
-    if (m_frame) m_frame->close();
-    else QCoreApplication::quit();
+    if (m_frame)
+        m_frame->close();
+    else
+        QCoreApplication::quit();
 }
 
 std::string CTansuApp::HelpFilePath() const {
@@ -320,11 +358,34 @@ std::string CTansuApp::HelpFilePath() const {
     return "";
 }
 
-void CTansuApp::OnHelp() {
-    std::string help = HelpFilePath();
-    auto dos = help.empty() ? std::nullopt : platform::ToDosPath(help);
-    if (!dos || platform::ShellOpen(*dos, "", "") <= 32)
-        platform::MessageBox(platform::Sjis("ヘルプ ファイルを開けません。"), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+void CTansuApp::OnHelp() { OpenHelpFile(HelpFilePath()); }
+
+void CTansuApp::OpenHelpFile(const std::string &nativePath) {
+    auto cannotOpen = [] {
+        platform::MessageBox(platform::Sjis("ヘルプ ファイルを開けません。"),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    };
+    if (nativePath.empty() || access(nativePath.c_str(), R_OK) != 0) {
+        cannotOpen();
+        return;
+    }
+    // The desktop's opener reports by its exit status whether something shows the manual. An
+    // opener that is still running after a while runs the browser itself: the manual is shown.
+    auto *process = new QProcess(this);
+    QElapsedTimer started;
+    started.start();
+    auto finish = [process, started, cannotOpen](bool failed) {
+        if (failed && started.elapsed() < kHelpWatchMs) cannotOpen();
+        process->deleteLater();
+    };
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(true);  // no finished() follows
+    });
+    connect(process, &QProcess::finished, this,
+            [finish](int code, QProcess::ExitStatus status) { finish(status != QProcess::NormalExit || code != 0); });
+    m_helpProcesses.push_back(process);
+    connect(process, &QObject::destroyed, this, [this, process] { std::erase(m_helpProcesses, process); });
+    process->start(QString::fromStdString(m_helpViewer), {QString::fromStdString(nativePath)});
 }
 
 intptr_t CTansuApp::LaunchNewInstance(const std::string &parameters, const std::string &folder, int) {
@@ -339,6 +400,7 @@ void CTansuApp::LoadPathHistory(QComboBox *combo, const std::string &path) {
 
 bool CTansuApp::SavePathHistory(QComboBox *combo, const std::string &path) {
     std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i) items.push_back(platform::Utf8ToCp932Lossy(combo->itemText(i).toStdString()));
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back(platform::Utf8ToCp932Lossy(combo->itemText(i).toStdString()));
     return ::SavePathHistory(m_settings.GetHistoryFileName(), items, path);
 }

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/AppSettings.h"
 #include "app/CommandLine.h"
+#include "settings/AppSettings.h"
 
 class CTansuDoc;
 class QComboBox;
+class QFileDialog;
 class QMenu;
 class QMainWindow;
 class QSocketNotifier;
@@ -36,8 +37,8 @@ public:
     using FrameFactory = std::function<QMainWindow *(CTansuDoc *doc)>;
     // Renders the main screen of the frame once: the screen grid as UTF-8 text (dump) or a
     // PNG file. Returns false when it could not render. The main frame registers it.
-    using ScreenRenderer = std::function<bool(QMainWindow *frame, bool dumpText, const std::string &pngFile,
-                                              std::string &text)>;
+    using ScreenRenderer =
+        std::function<bool(QMainWindow *frame, bool dumpText, const std::string &pngFile, std::string &text)>;
 
     CTansuApp();
     ~CTansuApp() override;
@@ -45,6 +46,9 @@ public:
 
     static void SetFrameFactory(FrameFactory factory);
     static void SetScreenRenderer(ScreenRenderer renderer);
+
+    // Loads Qt's Japanese translations into the application (once); false when they are missing.
+    static bool InstallQtTranslations();
 
     // Start-up in its order; false ends the program.
     bool InitInstance(const std::vector<std::string> &arguments);
@@ -61,18 +65,20 @@ public:
     bool IsRenderOnly() const { return m_options.RenderOnly(); }
 
     // Opens a DOS path as the document (File Open, recent files, drops); adds it to the
-    // recent-file list on success.
-    bool OpenDocumentFile(const std::string &dosPath);
+    // recent-file list on success. A file that no library could list is reported as no archive
+    // unless reportNotArchive is off (a drop adds such a file instead).
+    bool OpenDocumentFile(const std::string &dosPath, bool reportNotArchive = true);
     void OnFileNew();
     void OnFileOpen();
     void OnOpenRecentFile(int index);
     void OnAppAbout();
     void OnAppExit();
     void OnHelp();
-    // Replaces the menu's recent-file placeholder (command 57616) by the recent-file list
-    // ("&1 name", shortened to 30 characters); with an empty list the placeholder shows,
-    // disabled. Menus of the main window's menu bar are kept up to date on their own.
-    void UpdateRecentFileMenu(QMenu *menu);
+    // Shows a manual (native path) with the desktop's opener; "ヘルプ ファイルを開けません。" when
+    // the file is missing or the opener cannot show it.
+    void OpenHelpFile(const std::string &nativePath);
+    // The opener of the manual (a program on the search path).
+    std::string m_helpViewer = "xdg-open";
     // The program's manual (an HTML page) as native path; "" when missing.
     std::string HelpFilePath() const;
 
@@ -81,10 +87,12 @@ public:
     void LoadPathHistory(QComboBox *combo, const std::string &path);
     bool SavePathHistory(QComboBox *combo, const std::string &path);
 
-    // Set while the viewer window is open (File Open does nothing then).
+    // Set while the viewer window is open (File Open does nothing then); the main frame wires it.
     std::function<bool()> m_isViewerOpen;
-    // Turns the main view's path display off before the open dialog.
+    // Turns the main view's path display off before the open dialog; the main frame wires it.
     std::function<void()> m_beforeOpenDialog;
+    // Runs the open dialog (tests replace it); returns the chosen native path, "" when cancelled.
+    std::function<std::string(QFileDialog &dialog)> m_runOpenDialog;
 
 private:
     void RegisterCommands();
@@ -98,6 +106,7 @@ private:
     std::unique_ptr<CTansuDoc> m_doc;
     QMainWindow *m_frame = nullptr;
     QSocketNotifier *m_termNotifier = nullptr;
+    std::vector<class QProcess *> m_helpProcesses;
     bool m_saved = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -149,6 +150,36 @@ bool ArchiverLibrary::Execute(void *owner, const std::string &command, char *out
     return m_lastResult == TANSU_ARC_OK || m_lastResult == TANSU_ARC_OK_WARNING;
 }
 
+namespace {
+
+// The text ends at a NUL with room to spare: a library that cuts its output fills the buffer to
+// its last byte, or to the one before when a double-byte character did not fit.
+bool TextFits(const std::vector<char> &buffer) {
+    const void *nul = std::memchr(buffer.data(), 0, buffer.size());
+    return nul && static_cast<const char *>(nul) - buffer.data() + 2 < static_cast<std::ptrdiff_t>(buffer.size());
+}
+
+}  // namespace
+
+bool ArchiverLibrary::ExecuteToFit(void *owner, const std::string &command, std::vector<char> &output, bool &fits) {
+    fits = false;
+    std::size_t size = std::max<std::size_t>(output.size(), 1024);
+    for (bool ran = false;; ran = true) {
+        try {
+            output.assign(size, 0);
+        } catch (const std::bad_alloc &) {
+            return ran;  // the last run's cut text stays
+        }
+        const bool ok = Execute(owner, command, output.data(), static_cast<uint32_t>(output.size()));
+        if (!ok || TextFits(output)) {
+            fits = ok;
+            return ok;
+        }
+        if (size >= kMaxListingSize) return true;
+        size = std::min(size * 4, kMaxListingSize);
+    }
+}
+
 const char *ArchiverLibrary::CreditText() const { return kCredits[m_creditIndex == 1 ? 1 : 0]; }
 
 bool ArchiverLibrary::OpenArchive(void *owner, const std::string &path, uint32_t mode) {
@@ -187,15 +218,19 @@ ZipLibrary::~ZipLibrary() { ZipLibrary::CloseArchive(); }
 
 bool ZipLibrary::OpenArchive(void *, const std::string &path, uint32_t) {
     CloseArchive();
+    m_listingFailureReported = false;
     if (!EnsureLoaded(true)) return false;
     SetCursorMode(0);
     m_archivePath = path;
     for (uint32_t size = 32768; size >= 1024; size /= 2) {
-        if (char *buffer = new (std::nothrow) char[size]()) {
-            m_archive = buffer;
-            m_listSize = static_cast<uint16_t>(size);
-            return true;
+        try {
+            m_listing.assign(size, 0);
+        } catch (const std::bad_alloc &) {
+            continue;
         }
+        m_archive = m_listing.data();
+        m_listSize = size;
+        return true;
     }
     m_listSize = 0;
     return false;
@@ -204,26 +239,32 @@ bool ZipLibrary::OpenArchive(void *, const std::string &path, uint32_t) {
 bool ZipLibrary::CloseArchive() {
     if (m_archive) {
         m_lines.clear();
-        delete[] static_cast<char *>(m_archive);
+        std::vector<char>().swap(m_listing);
         m_archive = nullptr;
         m_listSize = 0;
     }
     return true;
 }
 
-bool ZipLibrary::SetListingForTest(const std::string &text, uint16_t size) {
+bool ZipLibrary::SetListingForTest(const std::string &text, uint32_t size) {
     CloseArchive();
-    char *buffer = new char[size]();
-    std::memcpy(buffer, text.data(), text.size() < size ? text.size() : size);
-    m_archive = buffer;
+    m_listingFailureReported = false;
+    m_listing.assign(size, 0);
+    std::memcpy(m_listing.data(), text.data(), text.size() < size ? text.size() : size);
+    m_archive = m_listing.data();
     m_listSize = size;
     return text.size() < size;
 }
 
 int ZipLibrary::FindFirst(const char *, MemberInfo *info) {
     if (!m_archive) return -1;
-    char *buffer = static_cast<char *>(m_archive);
-    if (!Execute(nullptr, archive_cmd::List(kZipFormat, m_archivePath), buffer, m_listSize)) {
+    // The listing buffer grows until the whole listing fits; only one that cannot be held is
+    // refused (ParseListing finds it unterminated).
+    bool fits = false;
+    const bool ok = ExecuteToFit(nullptr, archive_cmd::List(kZipFormat, m_archivePath), m_listing, fits);
+    m_archive = m_listing.data();
+    m_listSize = static_cast<uint32_t>(m_listing.size());
+    if (!ok) {
         CloseArchive();
         return -1;
     }
@@ -232,7 +273,7 @@ int ZipLibrary::FindFirst(const char *, MemberInfo *info) {
 
 int ZipLibrary::ParseListing(MemberInfo *info) {
     if (!m_archive) return -1;
-    char *buffer = static_cast<char *>(m_archive);
+    char *buffer = m_listing.data();
     m_lines.clear();
     const std::size_t size = m_listSize;
     const char *limit = static_cast<const char *>(memchr(buffer, 0, size));
@@ -256,6 +297,7 @@ int ZipLibrary::ParseListing(MemberInfo *info) {
     if (!terminated) {
         platform::MessageBox(platform::Sjis("書庫内のデータが大きすぎて扱えません。"),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        m_listingFailureReported = true;
         CloseArchive();
         return -1;
     }
@@ -297,8 +339,8 @@ int ZipLibrary::FindNext(MemberInfo *info) {
         unsigned long unpacked = 0, packed = 0, crc = 0;
         char ratio[9] = {}, date[9] = {}, time[9] = {};
         char attribute[5] = {}, method[8] = {};
-        if (std::sscanf(columns, "%9lu%10lu%8s%8s  %8s %4s %7s %8lX", &unpacked, &packed, ratio, date, time,
-                        attribute, method, &crc) != 8)
+        if (std::sscanf(columns, "%9lu%10lu%8s%8s  %8s %4s %7s %8lX", &unpacked, &packed, ratio, date, time, attribute,
+                        method, &crc) != 8)
             return -1;
         info->original_size = static_cast<uint32_t>(unpacked);
         info->compressed_size = static_cast<uint32_t>(packed);

@@ -22,9 +22,9 @@ public:
     virtual int FindFirst(const char *pattern, MemberInfo *info);  // 0 member, -1 none, else error
     virtual int FindNext(MemberInfo *info);
 
-    bool IsFound();                   // searches until found, then remembers
-    bool Load();                      // loads once
-    bool EnsureLoaded(bool report);   // found, loaded, not busy, background mode off
+    bool IsFound();                  // searches until found, then remembers
+    bool Load();                     // loads once
+    bool EnsureLoaded(bool report);  // found, loaded, not busy, background mode off
 
     uint16_t GetVersion();
     bool IsRunning();
@@ -34,10 +34,19 @@ public:
     bool CheckArchive(const std::string &path, int mode);
     // Runs a command line; output nullptr = the internal buffer. True on 0 or 0x8008.
     bool Execute(void *owner, const std::string &command, char *output, uint32_t size);
+    // Runs a command whose text output may be long (a listing): while the text fills the buffer,
+    // the buffer grows and the command runs again. output keeps its size on entry as the first
+    // size (at least 1024). fits is false when no buffer large enough could be had; the result is
+    // that of the last run.
+    bool ExecuteToFit(void *owner, const std::string &command, std::vector<char> &output, bool &fits);
+    // Largest buffer ExecuteToFit tries.
+    static constexpr std::size_t kMaxListingSize = std::size_t{1} << 30;
 
     const char *CreditText() const;
     int32_t LastResult() const { return m_lastResult; }
     const std::string &Prefix() const { return m_prefix; }
+    // The last listing failed with a message of its own (a ZIP listing too large to hold).
+    bool ListingFailureReported() const { return m_listingFailureReported; }
     // "Unlha32.DLL" etc.
     std::string FileName() const { return m_prefix + "32.DLL"; }
     // Full DOS path of the library file once found (kept after loading).
@@ -48,7 +57,7 @@ protected:
 
     int32_t m_bufferSize = kBufferSize;
     std::string m_prefix;
-    std::string m_path;        // file name, then full path; emptied after loading
+    std::string m_path;  // file name, then full path; emptied after loading
     std::string m_foundPath;
     void *m_module = nullptr;
     void *m_archive = nullptr;
@@ -58,6 +67,7 @@ protected:
     int32_t m_lastResult = 0;
     int m_creditIndex;
     TansuFindNextFn m_findNext = nullptr;
+    bool m_listingFailureReported = false;
 };
 
 class LhaLibrary : public ArchiverLibrary {
@@ -83,13 +93,16 @@ public:
     // Parses the listing held in the listing buffer (FindFirst after Execute); public for tests.
     int ParseListing(MemberInfo *info);
     // Replaces the listing buffer by text (tests); returns false when it does not fit.
-    bool SetListingForTest(const std::string &text, uint16_t size);
+    bool SetListingForTest(const std::string &text, uint32_t size);
+    // Size of the listing buffer (it grows until the library's listing fits).
+    uint32_t ListSize() const { return m_listSize; }
 
 private:
     std::string m_archivePath;
+    std::vector<char> m_listing;
     std::vector<char *> m_lines;
     int m_lineIndex = 0;
-    uint16_t m_listSize = 0;
+    uint32_t m_listSize = 0;
 };
 
 // The library of the open archive, for the about box (nullptr before any archive was opened).

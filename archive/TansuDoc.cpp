@@ -7,12 +7,12 @@
 #include "archive/MemberBuffer.h"
 #include "archive/Selection.h"
 #include "archive/UiHooks.h"
-#include "settings/AppSettings.h"
-#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
+#include "settings/WorkArea.h"
 
 void MemberBufferDeleter::operator()(MemberBuffer *buffer) const { delete buffer; }
 
@@ -78,8 +78,7 @@ bool Greater(const ArchiveEntry &a, const ArchiveEntry &b, int key) {
         if (c != 0) return c > 0;
         [[fallthrough]];
     }
-    default:
-        return CompareNoCase(a.BaseName(), b.BaseName()) > 0;
+    default: return CompareNoCase(a.BaseName(), b.BaseName()) > 0;
     }
 }
 
@@ -158,6 +157,7 @@ void CTansuDoc::CloseDocument() {
 
 bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
     const std::string dosPath = givenPath.empty() ? givenPath : platform::GetFullPathName(givenPath);
+    m_openFailedSilently = false;
     if (dosPath.empty() || !platform::FileExists(dosPath)) {
         platform::Warn(platform::Sjis("指定されたファイルは存在しません"));
         return false;
@@ -167,9 +167,12 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
     int kind = kKindNone;
     bool sfx = false;
     if (ext) {
-        if (EqualsNoCase(*ext, "lzh")) kind = kKindLzh;
-        else if (EqualsNoCase(*ext, "zip")) kind = kKindZip;
-        else if (EqualsNoCase(*ext, "arj")) kind = kKindArj;
+        if (EqualsNoCase(*ext, "lzh"))
+            kind = kKindLzh;
+        else if (EqualsNoCase(*ext, "zip"))
+            kind = kKindZip;
+        else if (EqualsNoCase(*ext, "arj"))
+            kind = kKindArj;
         else {
             for (int i = 0; i < 3 && kind == kKindNone; ++i)
                 if (m_libraries[i]->CheckArchive(dosPath, 0)) kind = i + 1;
@@ -178,12 +181,14 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
     }
     if (kind == kKindNone) {
         m_opening = false;
+        m_openFailedSilently = true;
         return false;
     }
     const int previousLib = m_libIndex;
+    const bool rereading = dosPath == m_pathName;
     m_libIndex = kind - 1;
-    bool deleted = false;
-    const bool listed = ListArchive(dosPath, deleted);
+    bool deleted = false, damaged = false;
+    const bool listed = ListArchive(dosPath, deleted, damaged);
     if (listed) {
         m_display.clear();
         for (auto &e : m_entries) m_display.push_back(e.get());
@@ -194,6 +199,10 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
         SetCurrentArchiverLibrary(m_libraries[m_libIndex].get());
         AppSettings::Global().m_currentLibrary = m_libraries[m_libIndex].get();
         m_pathName = dosPath;
+        // Said once: not again when the open archive is read anew (as after an operation).
+        if (damaged && !(rereading && m_damageReportedPath == dosPath))
+            platform::Warn(platform::Sjis("書庫が壊れています。壊れている所より前のファイルだけを表示します。"));
+        m_damageReportedPath = damaged ? dosPath : std::string();
     } else if (deleted) {
         m_pathName.clear();
         m_libIndex = -1;
@@ -204,7 +213,7 @@ bool CTansuDoc::OnOpenDocument(const std::string &givenPath) {
     return listed;
 }
 
-bool CTansuDoc::ListArchive(const std::string &path, bool &deleted) {
+bool CTansuDoc::ListArchive(const std::string &path, bool &deleted, bool &stoppedAtDamage) {
     ArchiverLibrary &lib = *m_libraries[m_libIndex];
     if (!lib.EnsureLoaded(true)) return false;
     if (AppSettings::Global().GetArchiveOptions().CheckHeaderCRC && !lib.CheckArchive(path, 0)) {
@@ -218,6 +227,7 @@ bool CTansuDoc::ListArchive(const std::string &path, bool &deleted) {
     UpdateAllViews(kHintReloading);
     if (!lib.OpenArchive(m_ownerWindow, path, 0x20000002)) {
         lib.CloseArchive();
+        m_openFailedSilently = true;
         return false;
     }
     bool anyLong = false;
@@ -234,6 +244,8 @@ bool CTansuDoc::ListArchive(const std::string &path, bool &deleted) {
                 info = MemberInfo{};
                 r = lib.FindNext(&info);
             }
+            // An error code instead of the end (-1): the library's walk stopped at damage.
+            stoppedAtDamage = r != -1 && !m_entries.empty();
         } catch (const std::bad_alloc &) {
             lib.CloseArchive();
             m_entries.clear();
@@ -248,6 +260,7 @@ bool CTansuDoc::ListArchive(const std::string &path, bool &deleted) {
     const std::optional<uint64_t> size = platform::GetFileSize(path);
     m_archiveSize = size ? static_cast<uint32_t>(std::min<uint64_t>(*size, UINT32_MAX)) : 0;
     m_count = static_cast<int>(m_entries.size());
+    m_openFailedSilently = m_count == 0 && !lib.ListingFailureReported();
     return m_count > 0;
 }
 
@@ -332,9 +345,12 @@ int CTansuDoc::IsNestedArchive(int i, bool cursorOnly) {
     const std::optional<std::string> ext = GetExtension(i);
     if (!ext) return 0;
     int kind = 0;
-    if (EqualsNoCase(*ext, "lzh")) kind = kKindLzh;
-    else if (EqualsNoCase(*ext, "arj")) kind = kKindArj;
-    else return 0;
+    if (EqualsNoCase(*ext, "lzh"))
+        kind = kKindLzh;
+    else if (EqualsNoCase(*ext, "arj"))
+        kind = kKindArj;
+    else
+        return 0;
     return m_libraries[kind - 1]->IsFound() ? kind : 0;
 }
 
@@ -390,7 +406,6 @@ bool CTansuDoc::OnCommand(int id) {
     case kCmdCloseArchive:
         if (CanCloseArchive()) CloseDocument();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -51,6 +51,9 @@ public:
     // Framework side.
     bool OnNewDocument();
     bool OnOpenDocument(const std::string &dosPath);
+    // The last OnOpenDocument failed without a message of its own: no library recognised the
+    // file, or the library could not list it, or it holds no member. The caller tells the user.
+    bool OpenFailedSilently() const { return m_openFailedSilently; }
     void DeleteContents();
     // Empties the document (the close-archive command).
     void CloseDocument();
@@ -110,8 +113,7 @@ public:
 
     // Operations through the libraries.
     bool RunArchiverCommand(const std::string &command, char *output = nullptr, uint32_t size = 0);
-    bool ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths,
-                        bool suppress);
+    bool ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths, bool suppress);
     bool ExtractForDrop(int cursor, std::vector<std::string> &paths);
     bool AddFiles(const std::vector<std::string> &items);
     void DeleteMembers(int cursor);
@@ -146,7 +148,7 @@ public:
     bool m_isSfx = false;
 
 private:
-    bool ListArchive(const std::string &path, bool &deleted);
+    bool ListArchive(const std::string &path, bool &deleted, bool &stoppedAtDamage);
     void Reread();
     CDocDialogs *Dialogs() const;
     std::string CurrentPath() const { return m_pathName; }
@@ -157,6 +159,9 @@ private:
     std::unique_ptr<MemberBuffer, MemberBufferDeleter> m_memberBuffer;
     char m_lineBuffer[ArchiveEntry::kLineBufferSize] = {};
     bool m_opening = false;
+    bool m_openFailedSilently = false;
+    // The open archive's listing stopped early at damage and this was reported.
+    std::string m_damageReportedPath;
     bool m_closing = false;
     bool m_modified = false;
     int32_t m_lastLibraryResult = 0;

@@ -379,9 +379,18 @@ void CTansuDoc::OnRecompress() {
 
 std::optional<std::string> CTansuDoc::GetListText() {
     if (m_count == 0 || m_libIndex < 0) return std::nullopt;
+    ArchiverLibrary &lib = *m_libraries[m_libIndex];
+    // The buffer grows until the whole listing fits.
     std::vector<char> buffer(32768, 0);
-    if (!RunArchiverCommand(archive_cmd::List(m_libIndex, m_pathName), buffer.data(), 32767)) return std::nullopt;
-    const std::size_t length = strnlen(buffer.data(), 32767);
+    bool fits = false, ok;
+    {
+        archive_ui::WaitCursor wait;
+        ok = lib.ExecuteToFit(m_ownerWindow, archive_cmd::List(m_libIndex, m_pathName), buffer, fits);
+        m_lastLibraryResult = lib.LastResult();
+    }
+    archive_ui::RestoreFocus(m_ownerWindow);
+    if (!ok) return std::nullopt;
+    const std::size_t length = strnlen(buffer.data(), buffer.size());
     std::string text;
     text.reserve(length + length / 16);
     for (std::size_t i = 0; i < length; ++i) {

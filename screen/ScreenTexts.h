@@ -7,8 +7,8 @@ namespace screen {
 
 struct ScreenTexts {
     std::string title, pathLabel;
-    std::array<std::string, 8> labels;     // archive, archiver, count, file, tagged, file, size, byte
-    std::array<std::string, 7> keyNames;   // F1 F3 F6 F7 F8 F9 F10
+    std::array<std::string, 8> labels;    // archive, archiver, count, file, tagged, file, size, byte
+    std::array<std::string, 7> keyNames;  // F1 F3 F6 F7 F8 F9 F10
     std::array<std::string, 7> keyLabels;
     std::array<int, 7> keyColumns;
     std::array<int, 7> labelColumns;
@@ -34,5 +34,7 @@ inline constexpr int kClockListColumn = 55;
 inline constexpr int kClockTextColumn = 38;
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kRightColumnOffset = 39;
+// Row of the first list line in list mode: title, two panel rows and the panel's lower line above.
+inline constexpr int kFirstListRow = 4;
 
 }  // namespace screen

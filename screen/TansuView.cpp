@@ -1,8 +1,8 @@
 #include "screen/TansuView.h"
 
 #include <QDateTime>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
@@ -12,8 +12,6 @@
 #include "platform/Cp932.h"
 #include "res/Resources.h"
 #include "screen/ScreenTexts.h"
-
-
 
 namespace {
 
@@ -67,9 +65,7 @@ void CTansuView::ReloadSettings(const screen::ScreenOptions &options, bool apply
     }
 }
 
-bool CTansuView::CanActOnList() const {
-    return m_itemCount > 0 && !m_textMode && !m_pictureMode && !m_viewerWindow;
-}
+bool CTansuView::CanActOnList() const { return m_itemCount > 0 && !m_textMode && !m_pictureMode && !m_viewerWindow; }
 
 QRect CTansuView::ClientRect() const {
     int w = width(), h = height();
@@ -129,6 +125,8 @@ void CTansuView::CalcKeyRects() {
     const int n = KeyRectCount();
     const int top = (m_lastRow + (m_textMode ? 2 : 5)) * h;
     for (int i = 0; i < 7; ++i) m_keyRects[std::size_t(i)] = QRect();
+    // No key guide above the first list row (a very low window draws none).
+    if (!m_textMode && top < screen::kFirstListRow * h) return;
     for (int i = 0; i < n; ++i) {
         const int left = t.keyColumns[std::size_t(i)] * w;
         int right = left + m_canvas.TextExtent(t.keyNames[std::size_t(i)]) +
@@ -250,8 +248,10 @@ void CTansuView::DrawClock() {
 
 void CTansuView::SetViewerWindow(QWidget *viewer) {
     m_viewerWindow = viewer;
-    if (viewer) StopClock();
-    else StartClock();
+    if (viewer)
+        StopClock();
+    else
+        StartClock();
 }
 
 void CTansuView::focusInEvent(QFocusEvent *e) {
@@ -313,9 +313,12 @@ void CTansuView::paintEvent(QPaintEvent *e) {
 void CTansuView::PrepareDC(platform::Canvas &dc) const {
     dc.SetFont(screen::ScreenFont(m_options));
     dc.SetBkColor(m_options.Color(screen::kBackGround));
-    if (m_pictureMode) dc.SetTextColor(m_options.Color(screen::kTitleColor));
-    else if (m_textMode) dc.SetTextColor(m_options.Color(screen::kViewText));
-    else dc.SetTextColor(m_options.Color(screen::kTextColorNrm));
+    if (m_pictureMode)
+        dc.SetTextColor(m_options.Color(screen::kTitleColor));
+    else if (m_textMode)
+        dc.SetTextColor(m_options.Color(screen::kViewText));
+    else
+        dc.SetTextColor(m_options.Color(screen::kTextColorNrm));
 }
 
 void CTansuView::OnDraw(platform::Canvas &dc) {
@@ -335,20 +338,26 @@ void CTansuView::DrawScreenFrame(platform::Canvas &dc) {
     const int R = client.width() >= kScreenColumns * w ? client.width() : kScreenColumns * w;
     const int right = R - w / 2 + 1;
     const int T = client.height() / h;
+    // A window too low for a list row below the panel gets no key guide, and its frame ends at
+    // the panel's lower line, so that nothing is drawn over the panel.
+    const bool keyGuide = T - 1 >= kFirstListRow;
+    const int frameRows = std::max(T, kFirstListRow);
     dc.SetPen(m_options.Color(kLineColor), 0);
     dc.SetBrush(m_options.Color(kBackGround));
     auto box = [&](int l, int tp, int r, int b) {
-        if (m_options.roundRect) dc.RoundRect(l, tp, r, b, w, w);
-        else dc.Rectangle(l, tp, r, b);
+        if (m_options.roundRect)
+            dc.RoundRect(l, tp, r, b, w, w);
+        else
+            dc.Rectangle(l, tp, r, b);
     };
     if (!m_options.doubleLine) {
-        box(w / 2, h / 2, right, T * h - h / 2);
+        box(w / 2, h / 2, right, frameRows * h - h / 2);
         dc.Line(w / 2, 7 * h / 2, right - 1, 7 * h / 2);
     } else {
         const int e = w / 6;
-        box(w / 2 - e, h / 2 - e, right + e, T * h - h / 2 + e);
+        box(w / 2 - e, h / 2 - e, right + e, frameRows * h - h / 2 + e);
         box(w / 2 + e, h / 2 + e, right - e, 7 * h / 2 - e);
-        box(w / 2 + e, 7 * h / 2 + e, right - e, T * h - h / 2 - e);
+        if (frameRows > kFirstListRow) box(w / 2 + e, 7 * h / 2 + e, right - e, frameRows * h - h / 2 - e);
     }
 
     const QColor fg = dc.TextColor();
@@ -356,20 +365,22 @@ void CTansuView::DrawScreenFrame(platform::Canvas &dc) {
         dc.SetTextColor(m_options.Color(color));
         dc.TextOut(col * w, row * h, s);
     };
-    const bool pathDisplay = m_showPath && m_itemCount > 0 && m_cursor < m_itemCount &&
-                             m_doc && m_doc->GetPathKind(m_cursor) != 0;
+    const bool pathDisplay =
+        m_showPath && m_itemCount > 0 && m_cursor < m_itemCount && m_doc && m_doc->GetPathKind(m_cursor) != 0;
     text(kTitleColumn, 0, t.title, kTitleColor);
     text(3, 1, pathDisplay ? t.pathLabel : t.labels[0], kInfoTitle);
     if (!pathDisplay) text(kArchiverLabelColumn, 1, t.labels[1], kInfoTitle);
     for (std::size_t i = 0; i < kRow2LabelColumns.size(); ++i)
         text(kRow2LabelColumns[i], 2, t.labels[i + 2], kInfoTitle);
     const int keyRow = T - 1;
-    text(t.keyColumns[0] - 1, keyRow, " ", kInfoTitle);
-    for (std::size_t i = 0; i < 7; ++i) {
-        dc.SetBkColor(m_options.Color(kKeyGuidBG));
-        text(t.keyColumns[i], keyRow, t.keyNames[i], kKeyGuidFG);
-        dc.SetBkColor(m_options.Color(kBackGround));
-        text(t.labelColumns[i], keyRow, t.keyLabels[i], kWindowText);
+    if (keyGuide) {
+        text(t.keyColumns[0] - 1, keyRow, " ", kInfoTitle);
+        for (std::size_t i = 0; i < 7; ++i) {
+            dc.SetBkColor(m_options.Color(kKeyGuidBG));
+            text(t.keyColumns[i], keyRow, t.keyNames[i], kKeyGuidFG);
+            dc.SetBkColor(m_options.Color(kBackGround));
+            text(t.labelColumns[i], keyRow, t.keyLabels[i], kWindowText);
+        }
     }
     if (pathDisplay) {
         text(kNameValueColumn, 1, ": " + PadCut(m_doc->GetDirectoryPart(m_cursor), 62), kInfoText);
@@ -411,8 +422,10 @@ void CTansuView::DrawEntryLine(platform::Canvas &dc, int s, int index) {
     const QColor lineColor = dc.TextColor();
     if (m_doc->IsTagged(index)) {
         dc.SetTextColor(m_options.Color(kTagMark));
-        if (m_options.tagMarkType == 0) dc.TextOut(x0 + 2 * w, y, "*");
-        else dc.DrawMonoBitmap(x0 + w, y, m_arrowBitmap);
+        if (m_options.tagMarkType == 0)
+            dc.TextOut(x0 + 2 * w, y, "*");
+        else
+            dc.DrawMonoBitmap(x0 + w, y, m_arrowBitmap);
         dc.SetTextColor(lineColor);
     } else {
         dc.TextOut(x0 + w, y, "  ");

@@ -125,6 +125,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void OnSize();
@@ -142,8 +143,12 @@ private:
     void RedrawTwoLines(int previousCursor);
     void FullListRepaint(bool erase = false);
     void ToggleCursorTag();
-    void KeyUp(); void KeyDown(bool shift); void KeyLeft(); void KeyRight();
-    void KeyPageUp(int d); void KeyPageDown(int d);
+    void KeyUp();
+    void KeyDown(bool shift);
+    void KeyLeft();
+    void KeyRight();
+    void KeyPageUp(int d);
+    void KeyPageDown(int d);
     void OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods);
     void OnDragMove(QPoint global);
     void StartDragOut();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/Cp932.h"
@@ -169,12 +170,8 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
             return;
         }
         break;
-    case Qt::Key_PageUp:
-        KeyPageUp(d);
-        return;
-    case Qt::Key_PageDown:
-        KeyPageDown(d);
-        return;
+    case Qt::Key_PageUp: KeyPageUp(d); return;
+    case Qt::Key_PageDown: KeyPageDown(d); return;
     case Qt::Key_Home:
         if (!ctrl) {
             if (m_doc) m_tagCount = m_doc->TagAllOrNone();
@@ -183,8 +180,10 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
             const int oldTop = m_top;
             m_cursor = 0;
             m_top = 0;
-            if (m_top != oldTop) FullListRepaint(true);
-            else redraw = true;
+            if (m_top != oldTop)
+                FullListRepaint(true);
+            else
+                redraw = true;
         }
         break;
     case Qt::Key_End:
@@ -192,8 +191,10 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
             const int oldTop = m_top;
             m_cursor = N - 1;
             m_top = two ? P * ((N - 1) / P) : N - P;
-            if (m_top != oldTop) FullListRepaint(true);
-            else redraw = true;
+            if (m_top != oldTop)
+                FullListRepaint(true);
+            else
+                redraw = true;
         }
         break;
     case Qt::Key_Escape:
@@ -219,8 +220,7 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
         OpenContextMenu(QPoint((left ? 16 : 56) * w, y));
         return;
     }
-    default:
-        return;
+    default: return;
     }
     if (redraw) RedrawStep(previous);
 }
@@ -242,8 +242,10 @@ void CTansuView::KeyPageDown(int d) {
     const int P = m_pageLast + 1, N = m_itemCount;
     const int oldTop = m_top, previous = m_cursor;
     if (m_columns < 2) {
-        if (m_top + 2 * P - 1 < N) m_top += P;
-        else if (N - P > 0) m_top = N - P;
+        if (m_top + 2 * P - 1 < N)
+            m_top += P;
+        else if (N - P > 0)
+            m_top = N - P;
         if (m_top == oldTop) {
             m_cursor = N - 1;
             if (m_cursor != previous) RedrawStep(previous);
@@ -288,8 +290,10 @@ void CTansuView::OnChar(char c) {
             const int oldTop = m_top;
             m_cursor = 0;
             m_top = 0;
-            if (oldTop != 0) endPageJump();
-            else RedrawStep(previous);
+            if (oldTop != 0)
+                endPageJump();
+            else
+                RedrawStep(previous);
         }
         break;
     case '>':
@@ -297,8 +301,10 @@ void CTansuView::OnChar(char c) {
             const int oldTop = m_top;
             m_cursor = N - 1;
             m_top = m_columns >= 2 ? P * ((N - 1) / P) : N - P;
-            if (m_top != oldTop) endPageJump();
-            else RedrawStep(previous);
+            if (m_top != oldTop)
+                endPageJump();
+            else
+                RedrawStep(previous);
         } else {
             OnChar('.');
         }
@@ -413,7 +419,8 @@ void CTansuView::StartDragOut() {
     if (!ExtractForDrop(paths)) return;
     QList<QUrl> urls;
     for (const std::string &p : paths)
-        if (auto native = platform::ToNativePath(p)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(*native)));
+        if (auto native = platform::ToNativePath(p))
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(*native)));
     if (urls.isEmpty()) return;
     if (m_dragHook) {
         m_dragHook(urls);
@@ -426,13 +433,21 @@ void CTansuView::StartDragOut() {
     mime->setUrls(urls);
     screen::MarkDragSource(*mime, this);
     drag->setMimeData(mime);
-    drag->setDragCursor(res::CursorPixmap(tagged <= 1 ? res::kDragOneCursor : res::kDragManyCursor),
-                        Qt::CopyAction);
+    drag->setDragCursor(res::CursorPixmap(tagged <= 1 ? res::kDragOneCursor : res::kDragManyCursor), Qt::CopyAction);
     drag->setDragCursor(res::CursorPixmap(res::kNoDropCursor), Qt::IgnoreAction);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 // ---------------------------------------------------------------- scroll bars
+
+void CTansuView::wheelEvent(QWheelEvent *e) {
+    // The wheel over the screen scrolls as it does over the vertical bar.
+    if (!m_vbarShown || m_pictureMode) {
+        e->ignore();
+        return;
+    }
+    QApplication::sendEvent(m_vbar, e);
+}
 
 void CTansuView::OnVScroll(int action) {
     if (m_pictureMode) return;
@@ -479,8 +494,10 @@ void CTansuView::OnVThumbTrack(int p) {
         const int dy = -change * m_cellHeight;
         m_canvas.ScrollRect(m_listRect, dy);
         QRect band = m_listRect;
-        if (dy < 0) band.setTop(m_listRect.bottom() + 1 + dy);
-        else band.setHeight(dy);
+        if (dy < 0)
+            band.setTop(m_listRect.bottom() + 1 + dy);
+        else
+            band.setHeight(dy);
         update(m_listRect);
         InvalidateRect(band, true);
     } else {

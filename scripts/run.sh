@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Builds the program (release) and runs it on the archive given, or on the
-# bundled sample. Without a display the screen is rendered to a PNG.
+# bundled sample when none is named. Without a display the screen is rendered
+# to a PNG.
 set -euo pipefail
-# An archive named relative to the caller's folder keeps its meaning after the cd below.
-[ $# -gt 0 ] && set -- "$(realpath -- "$1")"
+if [ $# -gt 0 ]; then
+  # A named archive must exist; it is never replaced by the sample.
+  if [ ! -f "$1" ]; then
+    echo "run.sh: $1: no such file" >&2
+    exit 1
+  fi
+  # An archive named relative to the caller's folder keeps its meaning after the cd below.
+  set -- "$(realpath -- "$1")"
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 cmake --preset release >/dev/null

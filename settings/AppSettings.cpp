@@ -453,8 +453,11 @@ std::string RecentFileList::DisplayName(int index, const std::string &currentFol
 std::string AbbreviatePath(const std::string &dosPath, std::size_t maxLength) {
     if (dosPath.size() <= maxLength) return dosPath;
     std::string name = platform::FileNamePart(dosPath);
-    std::string root = dosPath.size() >= 3 && dosPath[1] == ':' ? dosPath.substr(0, 3) : std::string();
-    std::string rest = platform::FolderPart(dosPath).substr(root.size());
+    // The drive root, or a drive letter alone before a drive-relative name ("C:name").
+    std::string root =
+        dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath.substr(0, dosPath[2] == '\\' ? 3 : 2) : std::string();
+    const std::string folder = platform::FolderPart(dosPath);
+    std::string rest = folder.size() > root.size() ? folder.substr(root.size()) : std::string();
     // Drop leading folders of the rest until "root...\rest+name" fits.
     while (!rest.empty()) {
         std::string candidate = root + "...\\" + rest + name;

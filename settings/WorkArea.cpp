@@ -200,6 +200,10 @@ std::string WorkDriveRoot() {
 uint32_t DriveFreeBytes(char driveLetter) {
     DiskFreeSpace space{};
     if (!GetDiskFreeSpace(std::string{driveLetter, ':', '\\'}, space)) return 0;
+    return DriveFreeBytes(space);
+}
+
+uint32_t DriveFreeBytes(const DiskFreeSpace &space) {
     return space.freeClusters * space.sectorsPerCluster * space.bytesPerSector;
 }
 

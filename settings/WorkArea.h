@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DosPath.h"
+
 class WorkArea {
 public:
     WorkArea() = default;
@@ -50,6 +52,8 @@ std::string WorkDriveRoot();
 // Free bytes of a drive, multiplied in 32 bits as the callers expect (the product wraps);
 // 0 when the drive cannot be queried.
 uint32_t DriveFreeBytes(char driveLetter);
+// The same product of one free-space reading.
+uint32_t DriveFreeBytes(const platform::DiskFreeSpace &space);
 // The same without the wrap; nullopt when the drive cannot be queried.
 std::optional<uint64_t> DriveFreeBytes64(char driveLetter);
 // A drive root "X:\", or a folder (also with trailing '\'). '/' counts as '\'.

@@ -52,7 +52,8 @@ int Advance(OpenedArchive *a, MemberInfo *info) {
             return 0;
         }
     }
-    return -1;
+    // A walk that stopped at damage ends with its error code instead of -1.
+    return a->archive.errorCode != 0 ? a->archive.errorCode : -1;
 }
 
 }  // namespace

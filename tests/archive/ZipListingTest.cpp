@@ -12,11 +12,11 @@
 namespace {
 
 // name, one blank, then the 65 fixed columns (CR included).
-std::string Row(const std::string &name, unsigned long size, unsigned long packed, const char *date,
-                const char *time, const char *attr, const char *method, unsigned long crc) {
+std::string Row(const std::string &name, unsigned long size, unsigned long packed, const char *date, const char *time,
+                const char *attr, const char *method, unsigned long crc) {
     char columns[128];
-    std::snprintf(columns, sizeof columns, "%9lu%10lu %3s %8s  %8s %4s %7s %08lX\r", size, packed, "50%", date,
-                  time, attr, method, crc);
+    std::snprintf(columns, sizeof columns, "%9lu%10lu %3s %8s  %8s %4s %7s %08lX\r", size, packed, "50%", date, time,
+                  attr, method, crc);
     EXPECT_EQ(std::string(columns).size(), 65u);
     return name + " " + columns + "\n";
 }
@@ -96,6 +96,7 @@ TEST(ZipListing, ListingThatFillsTheBufferIsRefused) {
     ASSERT_EQ(answers.m_shown.size(), 1u);
     EXPECT_EQ(answers.m_shown[0].text, platform::Sjis("書庫内のデータが大きすぎて扱えません。"));
     EXPECT_EQ(answers.m_shown[0].flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
+    EXPECT_TRUE(zip.ListingFailureReported());  // the catalogue adds no message of its own
 }
 
 TEST(ZipListing, OverlongNameIsCutToTheRecord) {

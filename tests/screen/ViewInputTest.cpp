@@ -1,14 +1,16 @@
 // The cursor model: keys, character keys, mouse, scroll bar, right-button menu.
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "ScreenFixture.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Commands.h"
-#include "ScreenFixture.h"
 
 using namespace screen_test;
 using platform::qt::CommandRouter;
@@ -90,8 +92,10 @@ TEST_P(CursorTable, Moves) {
     const CursorCase &c = GetParam();
     Make(c.count, c.cols);
     auto apply = [&](const Step &s) {
-        if (s.ch) Char(*view, s.ch);
-        else Press(s.key, s.mods);
+        if (s.ch)
+            Char(*view, s.ch);
+        else
+            Press(s.key, s.mods);
     };
     for (const Step &s : c.setup) apply(s);
     apply(c.key);
@@ -103,36 +107,36 @@ TEST_P(CursorTable, Moves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CursorTable,
-    ::testing::Values(
-        CursorCase{"UpOnFirst", 5, 50, {}, kUp, 0, 0},
-        CursorCase{"DownOnLast", 3, 50, Times(Qt::Key_Down, 5), kDown, 2, 0},
-        CursorCase{"OneColumnScrollsOneRow", 30, 50, Times(Qt::Key_Down, 19), kDown, 20, 1},
-        CursorCase{"OneColumnUpScrollsBack", 30, 50, Times(Qt::Key_Down, 20) + Times(Qt::Key_Up, 19), kUp, 0, 0},
-        CursorCase{"TwoColumnDownTurnsPage", 100, 80, Times(Qt::Key_Down, 39), kDown, 40, 40},
-        CursorCase{"TwoColumnUpTurnsBack", 100, 80, Times(Qt::Key_Down, 40), kUp, 39, 0},
-        CursorCase{"RightIntoRightColumn", 50, 80, Times(Qt::Key_Down, 3), kRight, 23, 0},
-        CursorCase{"RightFromRightColumnToNextPage", 50, 80, Times(Qt::Key_Down, 23), kRight, 43, 40},
-        CursorCase{"RightOnShortLastPage", 50, 80, {kPgDn, kDown}, kRight, 49, 40},
-        CursorCase{"LeftFromRightColumn", 50, 80, Times(Qt::Key_Down, 23), kLeft, 3, 0},
-        CursorCase{"LeftToPreviousPageRightColumn", 50, 80, {kPgDn, kDown, kDown, kDown}, kLeft, 23, 0},
-        CursorCase{"LeftOnFirstPage", 50, 80, Times(Qt::Key_Down, 3), kLeft, 0, 0},
-        CursorCase{"PgDnOneColumn", 60, 50, Times(Qt::Key_Down, 2), kPgDn, 22, 20},
-        CursorCase{"PgDnNearEndAlignsLastPage", 30, 50, {}, kPgDn, 10, 10},
-        CursorCase{"PgDnOnLastPage", 30, 50, {kPgDn}, kPgDn, 29, 10},
-        CursorCase{"PgUpOnFirstPage", 30, 50, Times(Qt::Key_Down, 5), kPgUp, 0, 0},
-        CursorCase{"PgUpKeepsRow", 60, 50, {kPgDn, kDown}, kPgUp, 1, 0},
-        CursorCase{"TwoColumnPgDnOnLastPage", 50, 80, {kPgDn}, kPgDn, 49, 40},
-        CursorCase{"TwoColumnPgDnClampsToLast", 50, 80, Times(Qt::Key_Down, 30), kPgDn, 49, 40},
-        CursorCase{"CtrlEndOnOnePageDoesNothing", 10, 50, {}, kCtrlEnd, 0, 0},
-        CursorCase{"GreaterOnOnePageGoesLast", 10, 50, {}, CharKey('>'), 9, 0},
-        CursorCase{"CtrlEndOneColumn", 30, 50, {}, kCtrlEnd, 29, 10},
-        CursorCase{"CtrlEndTwoColumns", 100, 80, {}, kCtrlEnd, 99, 80},
-        CursorCase{"GreaterTwoColumns", 100, 80, {}, CharKey('>'), 99, 80},
-        CursorCase{"EndWithoutCtrl", 30, 50, {}, kEnd, 0, 0},
-        CursorCase{"CtrlHome", 30, 50, {kCtrlEnd}, kCtrlHome, 0, 0},
-        CursorCase{"LessGoesFirst", 30, 50, {kCtrlEnd}, CharKey('<'), 0, 0},
-        CursorCase{"PeriodGoesPageEnd", 30, 50, Times(Qt::Key_Down, 5), CharKey('.'), 19, 0},
-        CursorCase{"CommaGoesPageTop", 30, 50, {kPgDn, kDown}, CharKey(','), 10, 10}),
+    ::testing::Values(CursorCase{"UpOnFirst", 5, 50, {}, kUp, 0, 0},
+                      CursorCase{"DownOnLast", 3, 50, Times(Qt::Key_Down, 5), kDown, 2, 0},
+                      CursorCase{"OneColumnScrollsOneRow", 30, 50, Times(Qt::Key_Down, 19), kDown, 20, 1},
+                      CursorCase{"OneColumnUpScrollsBack", 30, 50, Times(Qt::Key_Down, 20) + Times(Qt::Key_Up, 19), kUp,
+                                 0, 0},
+                      CursorCase{"TwoColumnDownTurnsPage", 100, 80, Times(Qt::Key_Down, 39), kDown, 40, 40},
+                      CursorCase{"TwoColumnUpTurnsBack", 100, 80, Times(Qt::Key_Down, 40), kUp, 39, 0},
+                      CursorCase{"RightIntoRightColumn", 50, 80, Times(Qt::Key_Down, 3), kRight, 23, 0},
+                      CursorCase{"RightFromRightColumnToNextPage", 50, 80, Times(Qt::Key_Down, 23), kRight, 43, 40},
+                      CursorCase{"RightOnShortLastPage", 50, 80, {kPgDn, kDown}, kRight, 49, 40},
+                      CursorCase{"LeftFromRightColumn", 50, 80, Times(Qt::Key_Down, 23), kLeft, 3, 0},
+                      CursorCase{"LeftToPreviousPageRightColumn", 50, 80, {kPgDn, kDown, kDown, kDown}, kLeft, 23, 0},
+                      CursorCase{"LeftOnFirstPage", 50, 80, Times(Qt::Key_Down, 3), kLeft, 0, 0},
+                      CursorCase{"PgDnOneColumn", 60, 50, Times(Qt::Key_Down, 2), kPgDn, 22, 20},
+                      CursorCase{"PgDnNearEndAlignsLastPage", 30, 50, {}, kPgDn, 10, 10},
+                      CursorCase{"PgDnOnLastPage", 30, 50, {kPgDn}, kPgDn, 29, 10},
+                      CursorCase{"PgUpOnFirstPage", 30, 50, Times(Qt::Key_Down, 5), kPgUp, 0, 0},
+                      CursorCase{"PgUpKeepsRow", 60, 50, {kPgDn, kDown}, kPgUp, 1, 0},
+                      CursorCase{"TwoColumnPgDnOnLastPage", 50, 80, {kPgDn}, kPgDn, 49, 40},
+                      CursorCase{"TwoColumnPgDnClampsToLast", 50, 80, Times(Qt::Key_Down, 30), kPgDn, 49, 40},
+                      CursorCase{"CtrlEndOnOnePageDoesNothing", 10, 50, {}, kCtrlEnd, 0, 0},
+                      CursorCase{"GreaterOnOnePageGoesLast", 10, 50, {}, CharKey('>'), 9, 0},
+                      CursorCase{"CtrlEndOneColumn", 30, 50, {}, kCtrlEnd, 29, 10},
+                      CursorCase{"CtrlEndTwoColumns", 100, 80, {}, kCtrlEnd, 99, 80},
+                      CursorCase{"GreaterTwoColumns", 100, 80, {}, CharKey('>'), 99, 80},
+                      CursorCase{"EndWithoutCtrl", 30, 50, {}, kEnd, 0, 0},
+                      CursorCase{"CtrlHome", 30, 50, {kCtrlEnd}, kCtrlHome, 0, 0},
+                      CursorCase{"LessGoesFirst", 30, 50, {kCtrlEnd}, CharKey('<'), 0, 0},
+                      CursorCase{"PeriodGoesPageEnd", 30, 50, Times(Qt::Key_Down, 5), CharKey('.'), 19, 0},
+                      CursorCase{"CommaGoesPageTop", 30, 50, {kPgDn, kDown}, CharKey(','), 10, 10}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, TagKeys) {
@@ -256,9 +260,10 @@ TEST_F(InputTest, RightButtonMenus) {
     Click(CellPoint(10, 4 + 2), Qt::RightButton);  // moves the cursor first
     EXPECT_EQ(view->Cursor(), 2);
     EXPECT_EQ(shown, (std::vector<std::string>{"表示", "解凍...", "編集...", "関連付け実行", "ファイルのソート",
-                                                "圧縮ファイルの削除", "自己解凍書庫の作成", "オプション",
-                                                "一時ファイルの削除", "Tansuの終了"}));
-    EXPECT_EQ(options, (std::vector<std::string>{"環境の設定", "アーカイバーの設定", "表示色の設定", "フォントの設定"}));
+                                               "圧縮ファイルの削除", "自己解凍書庫の作成", "オプション",
+                                               "一時ファイルの削除", "Tansuの終了"}));
+    EXPECT_EQ(options,
+              (std::vector<std::string>{"環境の設定", "アーカイバーの設定", "表示色の設定", "フォントの設定"}));
     shown.clear();
     Press(Qt::Key_Menu);
     EXPECT_EQ(shown.size(), 10u);
@@ -270,7 +275,7 @@ TEST_F(InputTest, RightButtonMenus) {
     view->m_recentFileNames = [] { return std::vector<std::string>{"C:\\a.lzh", platform::Sjis("T:\\ﾃ&ｽﾄ.lzh")}; };
     Click(CellPoint(10, 6), Qt::RightButton);
     EXPECT_EQ(shown, (std::vector<std::string>{"開く", "-", "&1 C:\\a.lzh", "&2 T:\\ﾃ&&ｽﾄ.lzh", "-", "オプション",
-                                                "Tansuの終了"}));
+                                               "Tansuの終了"}));
 }
 
 TEST_F(InputTest, ThumbTracking) {
@@ -298,6 +303,69 @@ TEST_F(InputTest, ThumbTracking) {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(view->Cursor(), 26);
     EXPECT_EQ(bar->value(), 26);
+}
+
+TEST_F(InputTest, WheelOverTheListScrollsAsTheBarDoes) {
+    auto wheel = [&](QWidget *target, int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            const QPointF at(10, 100);
+            QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, notches < 0 ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &e);
+        }
+        view->PaintPending();
+    };
+    const int lines = QApplication::wheelScrollLines();
+    Make(100, 50);  // one column of 20 rows
+    wheel(view.get(), 1);
+    EXPECT_EQ(view->Cursor(), lines);
+    EXPECT_EQ(view->Top(), 0);
+    wheel(view.get(), 10);  // off the page: the list follows
+    EXPECT_EQ(view->Cursor(), 11 * lines);
+    EXPECT_EQ(view->Top(), 11 * lines - 19);
+    char first[16];
+    std::snprintf(first, sizeof first, "FILE%04d.TXT", view->Top());
+    EXPECT_EQ(Text(*view, 3, 4, 12), first);
+    wheel(view.get(), -2);
+    const int cursor = view->Cursor(), top = view->Top();
+    EXPECT_EQ(cursor, 9 * lines);
+    // The same notches over the bar itself go the same way.
+    Make(100, 50);
+    wheel(view.get(), 11);
+    wheel(view->VerticalScrollBar(), -2);
+    EXPECT_EQ(view->Cursor(), cursor);
+    EXPECT_EQ(view->Top(), top);
+    // A list that fits its page has no bar and does not move.
+    Make(10, 50);
+    wheel(view.get(), 3);
+    EXPECT_EQ(view->Cursor(), 0);
+}
+
+TEST_F(InputTest, VeryLowWindowDrawsNothingOverThePanel) {
+    Make(5);
+    std::vector<std::string> panel;
+    for (int row = 0; row < 3; ++row) panel.push_back(view->GetCanvas().RowText(row));
+    const int w = view->CellWidth(), h = view->CellHeight(), e = w / 6;
+    const QRgb line = Rgb(*view, screen::kLineColor);
+    CommandLog log({32790, 32771, 32788, 32779, 32778, 32776});
+    for (int rows : {2, 3, 4, 5}) {
+        Make(5, 80, rows);
+        const platform::Canvas &c = view->GetCanvas();
+        for (int row = 1; row < std::min(rows, 3); ++row) EXPECT_EQ(c.RowText(row), panel[std::size_t(row)]) << rows;
+        // The key guide only below the panel's lower line, and its cells only where it is drawn.
+        const bool guide = rows >= 5;
+        for (int row = 0; row < rows; ++row)
+            EXPECT_EQ(c.RowText(row).find("F10") != std::string::npos, guide && row == rows - 1) << rows << " " << row;
+        EXPECT_EQ(view->KeyRect(2).isEmpty(), !guide) << rows;
+        if (!guide) {
+            // No frame edge runs through the second panel row.
+            EXPECT_NE(c.Pixel(2 * w, 2 * h + h / 2 + e), line) << rows;
+            EXPECT_NE(c.Pixel(2 * w, 2 * h + h / 2 - e), line) << rows;
+            Click(CellPoint(22, rows - 1));  // where the F6 cell would be
+        }
+    }
+    Settle(*view);
+    EXPECT_TRUE(log.ids.empty());
 }
 
 TEST_F(InputTest, ViewerWindowTakesTheKeys) {

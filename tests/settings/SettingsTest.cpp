@@ -183,4 +183,7 @@ TEST(Settings, StoreKeepsOtherKeysAndRecentFiles) {
     EXPECT_EQ(AbbreviatePath("C:\\very\\long\\folder\\names\\here\\archive.lzh", 30), "C:\\...\\names\\here\\archive.lzh");
     EXPECT_EQ(AbbreviatePath("C:\\x\\an-archive-name-longer-than-thirty.lzh", 30), "an-archive-name-longer-than-thirty.lzh");
     EXPECT_EQ(recent.DisplayName(0, "C:\\"), "x5.lzh");
+    // A drive-relative name from a hand-edited settings file has no folder to shorten.
+    EXPECT_EQ(AbbreviatePath("C:a-drive-relative-name-longer-than-thirty.lzh", 30),
+              "a-drive-relative-name-longer-than-thirty.lzh");
 }

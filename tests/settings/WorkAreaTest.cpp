@@ -191,9 +191,18 @@ TEST(FolderHelpers, ExistingFoldersCreationAndFreeSpace) {
     EXPECT_FALSE(IsExistingFolder("C:\\made\\file"));
     EXPECT_FALSE(CreateFolderPath("C:\\made\\file\\x"));
 
-    auto bytes = DriveFreeBytes64('C');
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(DriveFreeBytes('C'), static_cast<uint32_t>(*bytes));  // the 32-bit product wraps
+    // The 32-bit product wraps; worked on fixed readings, as other processes change the live ones.
+    struct Reading { platform::DiskFreeSpace space; uint32_t bytes; };
+    const Reading readings[] = {
+        {{8, 512, 1000, 5000}, 4096000u},
+        {{8, 512, 1u << 20, 1u << 21}, 0u},                  // exactly 4 GiB
+        {{8, 512, (1u << 20) + 3, 1u << 21}, 3u * 4096},     // just above
+        {{1, 4096, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0xFFFFF000u},  // as many clusters as the field holds
+    };
+    for (const Reading &r : readings) EXPECT_EQ(DriveFreeBytes(r.space), r.bytes) << r.space.freeClusters;
+    platform::DiskFreeSpace live{};
+    ASSERT_TRUE(platform::GetDiskFreeSpace("C:\\", live));
+    EXPECT_TRUE(DriveFreeBytes64('C'));
     EXPECT_EQ(DriveFreeBytes('Q'), 0u);
     EXPECT_EQ(DriveFreeBytes64('Q'), std::nullopt);
 }
