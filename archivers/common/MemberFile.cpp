@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "common/MemberPlace.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
@@ -83,13 +84,9 @@ bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes,
         return false;
     }
     SetDosTime(m_temp, dosDate, dosTime);
-    if (unixMode & 0777) {
-        if (auto native = platform::ToNativePath(m_temp)) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(native->c_str(), mode_t(unixMode & 0777) & ~mask);
-        }
-    }
+    // The temporary file was made 0600; the member gets what any Unix tool gives a new file.
+    const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
+    if (auto native = platform::ToNativePath(m_temp)) ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly)));
     if (!platform::ReplaceFileByRename(m_temp, m_target)) {
         Discard();
         return false;
@@ -134,6 +131,14 @@ bool SetDosTime(std::string_view dosPath, uint16_t dosDate, uint16_t dosTime) {
     if (!platform::GetFileTimes(dosPath, t)) return false;
     t.lastWrite = platform::DosDateTimeToUnix(dosDate, dosTime);
     t.lastAccess = t.lastWrite;
+    return platform::SetFileTimes(dosPath, t);
+}
+
+bool SetUnixTime(std::string_view dosPath, int64_t seconds) {
+    platform::FileTimes t;
+    if (!platform::GetFileTimes(dosPath, t)) return false;
+    t.lastWrite = seconds;
+    t.lastAccess = seconds;
     return platform::SetFileTimes(dosPath, t);
 }
 
