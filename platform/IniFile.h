@@ -4,19 +4,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 class IniFile {
 public:
-    struct Entry { std::string key, value; };
-    struct Section { std::string name; std::vector<Entry> entries; };
+    struct Entry {
+        std::string key, value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+        std::unordered_map<std::string, std::size_t> index;  // lower-case key -> entry
+    };
 
     // Replaces the contents with the parsed text. Lines that are neither "[section]" nor
     // "key=value" are ignored; a value wrapped in double quotes loses them.
     void Parse(std::string_view text);
-    // Reads a file (at most 4 MiB); false when it cannot be read (the contents are then empty).
+    // Reads a regular file (at most 4 MiB; a FIFO or device is never opened for reading, so it
+    // cannot block); false when it cannot be read (the contents are then empty).  Parsing and
+    // look-ups take time in proportion to the text, not to its square.
     bool Load(const std::string &nativePath);
     // Serialises; values with leading or trailing blanks or a leading quote are quoted,
     // line breaks inside names and values become blanks.
@@ -35,7 +44,11 @@ public:
 
 private:
     Section &SectionFor(std::string_view section);
+    Section *Find(std::string_view section);
+    static Entry *FindEntry(Section &s, std::string_view key);
+    void Reindex();
     std::vector<Section> m_sections;
+    std::unordered_map<std::string, std::size_t> m_index;  // lower-case name -> section
 };
 
 // The settings file: $XDG_CONFIG_HOME/Kinoko/Tansu32.ini (default ~/.config).
