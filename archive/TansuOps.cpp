@@ -2,17 +2,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archive/ArchiveCommands.h"
 #include "archive/DocServices.h"
 #include "archive/ResponseFile.h"
 #include "archive/TansuDoc.h"
 #include "archive/UiHooks.h"
-#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/WorkArea.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ std::string ConfinedRelativePath(const std::string &name) {
     };
     for (std::size_t i = 0; i < path.size();) {
         const std::size_t n = platform::CharLengthAt(path, i);
-        if (n == 1 && path[i] == '\\') flush();
-        else part.append(path, i, n);
+        if (n == 1 && path[i] == '\\')
+            flush();
+        else
+            part.append(path, i, n);
         i += n;
     }
     flush();
@@ -70,6 +73,26 @@ std::string BeforeLastDot(const std::string &s) {
 
 std::string Cut(const std::string &s, std::size_t n) { return s.substr(0, platform::SafeCut(s, n)); }
 
+// A library's output text for a message box: line ends as '\n', blank lines dropped, the last
+// lines only (the summary and the errors before it) so that the box fits on the screen.
+std::string LastLinesOf(const std::string &output) {
+    constexpr std::size_t kLines = 20, kLineBytes = 120;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines.push_back(Cut(line, kLineBytes));
+        start = end + 1;
+    }
+    std::string text;
+    for (std::size_t i = lines.size() > kLines ? lines.size() - kLines : 0; i < lines.size(); ++i)
+        text += (text.empty() ? "" : "\n") + lines[i];
+    return text;
+}
+
 }  // namespace
 
 std::string CTansuDoc::WorkFolder() { return GetWorkArea().GetWorkFolder(); }
@@ -93,13 +116,12 @@ bool CTansuDoc::RunArchiverCommand(const std::string &command, char *output, uin
     return ok;
 }
 
-bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths,
-                               bool suppress) {
+bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths, bool suppress) {
     if (m_count == 0 || m_libIndex < 0 || destination.empty()) return false;
     if (!IsQuotable(m_pathName) || !IsQuotable(destination)) return false;
     const std::string dest = archive_cmd::WithBackslash(destination);
-    std::string command = archive_cmd::Extract(m_libIndex, doc_services::SwitchOptions(), noTime, withPaths,
-                                               suppress, m_pathName, destination);
+    std::string command = archive_cmd::Extract(m_libIndex, doc_services::SwitchOptions(), noTime, withPaths, suppress,
+                                               m_pathName, destination);
     const bool zipFolders = m_kind == kKindZip && withPaths;
     auto prepareFolder = [&](const ArchiveEntry &e) {
         if (!zipFolders) return;
@@ -266,8 +288,10 @@ void CTansuDoc::DeleteMembers(int cursor) {
     const std::string command = archive_cmd::Delete(doc_services::SwitchOptions(), m_pathName, response.Path());
     if (!RunArchiverCommand(command)) return;
     if (lines == m_count) {
-        if (m_postCommand) m_postCommand(kCmdCloseArchive);
-        else CloseDocument();
+        if (m_postCommand)
+            m_postCommand(kCmdCloseArchive);
+        else
+            CloseDocument();
     } else {
         Reread();
     }
@@ -293,14 +317,28 @@ void CTansuDoc::OnTestArchive() {
     if (platform::MessageBox(Sjis("書庫の完全性をテストしますか？"), platform::MB_YESNO | platform::MB_ICONQUESTION) !=
         platform::IDYES)
         return;
-    if (RunArchiverCommand(archive_cmd::Test(m_libIndex, m_pathName))) {
+    // The libraries show nothing themselves: their report comes back in the output text.
+    std::vector<char> report(32768, '\0');
+    const bool ok = RunArchiverCommand(archive_cmd::Test(m_libIndex, m_pathName), report.data(),
+                                       static_cast<uint32_t>(report.size() - 1));
+    if (ok) {
         platform::MessageBox(Sjis("書庫は正常です。"), platform::MB_OK | platform::MB_ICONINFORMATION);
-    } else if (m_kind == kKindZip) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%04xh", static_cast<unsigned>(m_lastLibraryResult));
+        return;
+    }
+    if (m_lastLibraryResult == 0) return;  // the library could not be used; loading told why
+    char code[16];
+    std::snprintf(code, sizeof code, "%04xh", static_cast<unsigned>(m_lastLibraryResult));
+    if (m_kind == kKindZip) {
         platform::MessageBox(Sjis("      エラーコード: ") + code + Sjis("\n UNZIP.DLL がエラーを返しました。"),
                              platform::MB_OK | platform::MB_ICONSTOP);
+        return;
     }
+    std::string text = LastLinesOf(std::string(report.data()));
+    if (!text.empty()) text += "\n\n";
+    text += Sjis("      エラーコード: ") + code + "\n " +
+            m_libraries[static_cast<std::size_t>(m_libIndex)]->FileName() + Sjis(" がエラーを返しました。");
+    platform::MessageBeep(platform::MB_ICONSTOP);
+    platform::MessageBox(text, platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 void CTansuDoc::OnRecompress() {
@@ -350,9 +388,8 @@ void CTansuDoc::OnRecompress() {
             return;
         }
     }
-    const std::string command =
-        archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o, newPath, work,
-                                response.Path());
+    const std::string command = archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o,
+                                                        newPath, work, response.Path());
     if (RunArchiverCommand(command) && platform::FileExists(newPath)) {
         platform::DeleteFile(oldAside);
         if (!newAside.empty()) platform::DeleteFile(newAside);
@@ -395,7 +432,8 @@ int CTansuDoc::CopyState(const ArchiveEntry &entry) {
     if (r != 1) return r;
     // The listing's stamp has two-second steps; a copy written with the exact time is unchanged.
     platform::FileTimes times;
-    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 && times.lastWrite - time <= 1)
+    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 &&
+        times.lastWrite - time <= 1)
         return 0;
     return 1;
 }
