@@ -9,11 +9,11 @@
 #include "archive/ResponseFile.h"
 #include "archive/TansuDoc.h"
 #include "archive/UiHooks.h"
+#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "settings/WorkArea.h"
 
 namespace {
 
@@ -40,10 +40,8 @@ std::string ConfinedRelativePath(const std::string &name) {
     };
     for (std::size_t i = 0; i < path.size();) {
         const std::size_t n = platform::CharLengthAt(path, i);
-        if (n == 1 && path[i] == '\\')
-            flush();
-        else
-            part.append(path, i, n);
+        if (n == 1 && path[i] == '\\') flush();
+        else part.append(path, i, n);
         i += n;
     }
     flush();
@@ -116,12 +114,13 @@ bool CTansuDoc::RunArchiverCommand(const std::string &command, char *output, uin
     return ok;
 }
 
-bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths, bool suppress) {
+bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths,
+                               bool suppress) {
     if (m_count == 0 || m_libIndex < 0 || destination.empty()) return false;
     if (!IsQuotable(m_pathName) || !IsQuotable(destination)) return false;
     const std::string dest = archive_cmd::WithBackslash(destination);
-    std::string command = archive_cmd::Extract(m_libIndex, doc_services::SwitchOptions(), noTime, withPaths, suppress,
-                                               m_pathName, destination);
+    std::string command = archive_cmd::Extract(m_libIndex, doc_services::SwitchOptions(), noTime, withPaths,
+                                               suppress, m_pathName, destination);
     const bool zipFolders = m_kind == kKindZip && withPaths;
     auto prepareFolder = [&](const ArchiveEntry &e) {
         if (!zipFolders) return;
@@ -288,10 +287,8 @@ void CTansuDoc::DeleteMembers(int cursor) {
     const std::string command = archive_cmd::Delete(doc_services::SwitchOptions(), m_pathName, response.Path());
     if (!RunArchiverCommand(command)) return;
     if (lines == m_count) {
-        if (m_postCommand)
-            m_postCommand(kCmdCloseArchive);
-        else
-            CloseDocument();
+        if (m_postCommand) m_postCommand(kCmdCloseArchive);
+        else CloseDocument();
     } else {
         Reread();
     }
@@ -388,8 +385,9 @@ void CTansuDoc::OnRecompress() {
             return;
         }
     }
-    const std::string command = archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o,
-                                                        newPath, work, response.Path());
+    const std::string command =
+        archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o, newPath, work,
+                                response.Path());
     if (RunArchiverCommand(command) && platform::FileExists(newPath)) {
         platform::DeleteFile(oldAside);
         if (!newAside.empty()) platform::DeleteFile(newAside);
@@ -432,8 +430,7 @@ int CTansuDoc::CopyState(const ArchiveEntry &entry) {
     if (r != 1) return r;
     // The listing's stamp has two-second steps; a copy written with the exact time is unchanged.
     platform::FileTimes times;
-    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 &&
-        times.lastWrite - time <= 1)
+    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 && times.lastWrite - time <= 1)
         return 0;
     return 1;
 }
