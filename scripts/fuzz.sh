@@ -35,6 +35,8 @@ seeds() {
 }
 
 status=0
+scratch=$(mktemp -d)  # the targets write each input to a file here
+trap 'rm -rf "$scratch"' EXIT
 for t in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$t
   findings=build/fuzz/findings/$t
@@ -42,7 +44,7 @@ for t in "${targets[@]}"; do
   for f in $(seeds "$t"); do cp -n "$f" "$corpus/" 2>/dev/null || true; done
   echo "== $t: ${seconds} s"
   if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      TMPDIR=$(mktemp -d) build/fuzz/fuzz/"$t" "$corpus" -max_total_time="$seconds" -timeout=10 \
+      TMPDIR=$scratch build/fuzz/fuzz/"$t" "$corpus" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$findings/" 2>build/fuzz/"$t".log; then
     echo "$t: finding (log build/fuzz/$t.log, inputs in $findings)"
     tail -n 40 build/fuzz/"$t".log
