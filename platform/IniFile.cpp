@@ -76,12 +76,11 @@ void IniFile::Parse(std::string_view text) {
         std::string_view value = Trim(line.substr(eq + 1));
         if (key.empty()) continue;
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (Entry *e = FindEntry(*current, key)) {
-            e->value = std::string(value);
-        } else {
-            current->index.emplace(Lower(key), current->entries.size());
+        auto [at, added] = current->index.try_emplace(Lower(key), current->entries.size());
+        if (added)
             current->entries.push_back({std::string(key), std::string(value)});
-        }
+        else
+            current->entries[at->second].value = std::string(value);
     }
 }
 
