@@ -1,10 +1,11 @@
-#include <sys/stat.h>
 #include "settings/PathHistory.h"
 
 #include "settings/WorkArea.h"
 
 #include "platform/DosPath.h"
 #include "platform/Files.h"
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
