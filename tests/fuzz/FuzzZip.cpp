@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         (void)e.DosAttributes();
         std::string message;
         fuzz::BoundedSink sink;
-        arc.Extract(e, [&](const unsigned char *p, std::size_t n) { return sink(p, n); }, message);
+        arc.Extract(
+            e, [&](const unsigned char *p, std::size_t n) { return sink(p, n); }, message);
     }
     return 0;
 }
