@@ -54,6 +54,15 @@ std::string FolderOf(const std::string &relative) {
     return sep == std::string::npos ? std::string() : relative.substr(0, sep + 1);
 }
 
+// True when a folder of relative (a folder path below dest, ending in '\') is a symbolic link.
+// Nothing is written through such a link: the library refuses the member, and its folders are not
+// made beforehand either.
+bool LinkBelow(const std::string &dest, const std::string &relative) {
+    for (std::size_t i = 0; i < relative.size(); i += platform::CharLengthAt(relative, i))
+        if (relative[i] == '\\' && platform::IsSymbolicLink(dest + relative.substr(0, i))) return true;
+    return false;
+}
+
 // Text up to (not including) the last '\' of s, double-byte aware; s itself when it has none.
 std::string BeforeLastBackslash(const std::string &s) {
     std::size_t last = std::string::npos;
@@ -125,7 +134,8 @@ bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool 
     auto prepareFolder = [&](const ArchiveEntry &e) {
         if (!zipFolders) return;
         const std::string folder = FolderOf(ConfinedRelativePath(e.m_fullName));
-        if (!folder.empty() && !IsExistingFolder(dest + folder)) CreateFolderPath(dest + folder);
+        if (!folder.empty() && !LinkBelow(dest, folder) && !IsExistingFolder(dest + folder))
+            CreateFolderPath(dest + folder);
     };
 
     ResponseFile response;

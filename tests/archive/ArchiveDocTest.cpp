@@ -655,3 +655,18 @@ TEST_F(DocFixture, TestingDamagedLzhAndArjShowsTheLibrarysReport) {
         EXPECT_EQ(m_answers.m_shown.back().flags & platform::MB_ICONMASK, platform::MB_ICONSTOP);
     }
 }
+
+TEST_F(DocFixture, ZipExtractionMakesNoFolderThroughALinkInTheDestination) {
+    REQUIRE_LIBRARY("UNZIP32.so");
+    fs::create_directories(m_src + "/sub/deep");
+    WriteText(m_src + "/sub/deep/d.txt", "delta\n");
+    const std::string zip = Make("a.zip", "zip -q ../a.zip a.txt sub/deep/d.txt");
+    CTansuDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Dos(zip)));
+    fs::create_directories(m_dir + "/out");
+    fs::create_directories(m_dir + "/outside");
+    fs::create_directory_symlink("../outside", m_dir + "/out/sub");
+    doc.ExtractMembers(Dos(m_dir + "/out"), Find(doc, "sub/deep/d.txt"), true, true, true);
+    EXPECT_TRUE(fs::is_empty(m_dir + "/outside"));
+    EXPECT_TRUE(fs::is_symlink(m_dir + "/out/sub"));
+}
