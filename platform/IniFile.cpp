@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,24 @@ std::string Lower(std::string_view s) {
     for (char &c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return out;
+}
+
+// A hash keyed once per process, so that a file cannot be made of keys that all collide.
+uint32_t HashNoCase(std::string_view s) {
+    static const uint64_t seed = [] {
+        std::random_device device;
+        return (uint64_t(device()) << 32) ^ device() ^ 14695981039346656037ull;
+    }();
+    uint64_t h = seed;
+    for (unsigned char c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        h = (h ^ c) * 1099511628211ull;
+    }
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebull;
+    return static_cast<uint32_t>(h ^ (h >> 31));
 }
 
 std::string_view Trim(std::string_view s) {
@@ -76,11 +96,13 @@ void IniFile::Parse(std::string_view text) {
         std::string_view value = Trim(line.substr(eq + 1));
         if (key.empty()) continue;
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        auto [at, added] = current->index.try_emplace(Lower(key), current->entries.size());
-        if (added)
+        long at = current->index.Find(current->entries, key);
+        if (at >= 0) {
+            current->entries[static_cast<std::size_t>(at)].value = std::string(value);
+        } else {
             current->entries.push_back({std::string(key), std::string(value)});
-        else
-            current->entries[at->second].value = std::string(value);
+            current->index.Added(current->entries);
+        }
     }
 }
 
@@ -178,8 +200,47 @@ IniFile::Section *IniFile::Find(std::string_view section) {
 }
 
 IniFile::Entry *IniFile::FindEntry(Section &s, std::string_view key) {
-    auto it = s.index.find(Lower(key));
-    return it == s.index.end() ? nullptr : &s.entries[it->second];
+    long at = s.index.Find(s.entries, key);
+    return at < 0 ? nullptr : &s.entries[static_cast<std::size_t>(at)];
+}
+
+long IniFile::KeyIndex::Find(const std::vector<Entry> &entries, std::string_view key) const {
+    if (m_slots.empty()) return -1;
+    const uint32_t hash = HashNoCase(key);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = m_slots[i];
+        if (slot == 0) return -1;
+        const std::size_t at = static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1;
+        if (static_cast<uint32_t>(slot >> 32) == hash && EqualNoCase(entries[at].key, key))
+            return static_cast<long>(at);
+    }
+}
+
+void IniFile::KeyIndex::Added(const std::vector<Entry> &entries) {
+    if (entries.size() * 2 > m_slots.size()) {
+        Grow(entries);  // places every entry, the new one included
+        return;
+    }
+    const std::size_t at = entries.size() - 1;
+    const uint32_t hash = HashNoCase(entries[at].key);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i] != 0) i = (i + 1) & mask;
+    m_slots[i] = uint64_t(hash) << 32 | (at + 1);
+}
+
+void IniFile::KeyIndex::Grow(const std::vector<Entry> &entries) {
+    std::size_t size = 16;
+    while (size < entries.size() * 4) size *= 2;
+    m_slots.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const uint32_t hash = HashNoCase(entries[at].key);
+        std::size_t i = hash & mask;
+        while (m_slots[i] != 0) i = (i + 1) & mask;
+        m_slots[i] = uint64_t(hash) << 32 | (at + 1);
+    }
 }
 
 const IniFile::Section *IniFile::FindSection(std::string_view section) const {
@@ -199,8 +260,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         e->value = std::string(value);
         return;
     }
-    s.index.emplace(Lower(key), s.entries.size());
     s.entries.push_back({std::string(key), std::string(value)});
+    s.index.Added(s.entries);
 }
 
 IniFile::Section &IniFile::SectionFor(std::string_view section) {

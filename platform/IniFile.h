@@ -1,6 +1,7 @@
 // A small INI file model (UTF-8 text): ordered sections of ordered key=value pairs.
 // Section and key names compare without regard to ASCII case; values keep their bytes.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,23 @@ public:
     struct Entry {
         std::string key, value;
     };
+    // Entries of a section by key, without regard to ASCII case: open addressing over the entries'
+    // positions, so that a look-up costs the same for ten keys and for a hundred thousand.
+    class KeyIndex {
+    public:
+        // Position of key among entries, or -1.
+        long Find(const std::vector<Entry> &entries, std::string_view key) const;
+        // Records that entries.back() was just added.
+        void Added(const std::vector<Entry> &entries);
+
+    private:
+        void Grow(const std::vector<Entry> &entries);
+        std::vector<uint64_t> m_slots;  // hash << 32 | (position + 1); 0 = free
+    };
     struct Section {
         std::string name;
         std::vector<Entry> entries;
-        std::unordered_map<std::string, std::size_t> index;  // lower-case key -> entry
+        KeyIndex index;
     };
 
     // Replaces the contents with the parsed text. Lines that are neither "[section]" nor
