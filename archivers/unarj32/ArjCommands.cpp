@@ -34,7 +34,7 @@ int OpenFor(ArjArchive &arc, const std::string &path, OutputBuffer &out) {
 int ReportTrailing(const ArjArchive &arc, OutputBuffer &out, int result) {
     if (!arc.TrailingError()) return result;
     out.Append(Msg("書庫のヘッダが壊れているか、書庫が途中で終わっています。\r\n"));
-    return result == kOk ? arc.TrailingError() : result;
+    return WorseResult(result, arc.TrailingError());
 }
 
 std::string DateText(uint16_t d, uint16_t t) {

@@ -284,3 +284,16 @@ TEST(Unarj32Extract, LinksExactTimesAndModes) {
     EXPECT_EQ(t.lastWrite, when);
     EXPECT_EQ(fs::status(dest + "/old.txt").permissions() & fs::perms::all, fs::perms(0644));
 }
+
+TEST(Unarj32Commands, ADamagedTailOutweighsAKeptFile) {
+    std::string arj = ReadBytes(Fixture("m1.arj"));
+    TempDir tmp;
+    const std::string path = tmp.Path() + "/cut.arj";
+    WriteBytes(path, arj.substr(0, arj.size() - 8));  // the end-of-archive header is gone
+    TempDir out;
+    WriteBytes(out.Path() + "/a.txt", "kept");
+    auto r = Arj("x -p -hk -c -y -n \"" + Dos(path) + "\" \"" + DosFolder(out.Path()) + "\"");
+    EXPECT_NE(r.code, kOk);
+    EXPECT_NE(r.code, TANSU_ARC_OK_WARNING) << r.text;
+    EXPECT_EQ(ReadBytes(out.Path() + "/a.txt"), "kept");
+}
