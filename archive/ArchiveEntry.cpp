@@ -55,16 +55,10 @@ int LeapDaysSince1970(int year) {
 }  // namespace
 
 ArchiveEntry::ArchiveEntry(const MemberInfo &info, int order, int formatIndex)
-    : m_formatIndex(formatIndex),
-      m_pathKind(0),
-      m_order(order),
+    : m_formatIndex(formatIndex), m_pathKind(0), m_order(order),
       m_unpackedSize(static_cast<int32_t>(info.original_size)),
-      m_packedSize(static_cast<int32_t>(info.compressed_size)),
-      m_ratio(info.ratio),
-      m_date(info.date),
-      m_time(info.time),
-      m_crc(info.crc),
-      m_osType(info.os_type) {
+      m_packedSize(static_cast<int32_t>(info.compressed_size)), m_ratio(info.ratio), m_date(info.date),
+      m_time(info.time), m_crc(info.crc), m_osType(info.os_type) {
     m_fullName.assign(info.file_name, strnlen(info.file_name, sizeof info.file_name));
     CopyField(m_attribute, sizeof m_attribute, info.attribute, sizeof info.attribute, true);
     CopyField(m_method, sizeof m_method, info.mode, sizeof info.mode, false);
@@ -113,43 +107,43 @@ void ArchiveEntry::MakeDisplayNames() {
 
 std::string ArchiveEntry::DateText() const {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", (m_date >> 9) + 1980, (m_date >> 5) & 15,
-                  m_date & 31);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", (m_date >> 9) + 1980, (m_date >> 5) & 15, m_date & 31);
     return text;
 }
 
 std::string ArchiveEntry::TimeText() const {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", m_time >> 11, (m_time >> 5) & 63,
-                  (m_time & 31) * 2);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", m_time >> 11, (m_time >> 5) & 63, (m_time & 31) * 2);
     return text;
 }
 
 char *ArchiveEntry::FormatEntryLine(char *buffer) const {
-    const long unpacked = m_unpackedSize, packed = m_packedSize;
+    // The record's fields are signed, the sizes are not: 0xFFFFFFFF is 4294967295 bytes, never -1.
+    // A compressed size of ten digits fills its column, so one blank keeps it apart.
+    const unsigned long unpacked = static_cast<uint32_t>(m_unpackedSize), packed = static_cast<uint32_t>(m_packedSize);
+    char sizes[32];
+    std::snprintf(sizes, sizeof sizes, packed >= 1000000000ul ? "%10lu %10lu" : "%10lu%10lu", unpacked, packed);
     const unsigned long crc = m_crc;
     const std::string date = DateText(), time = TimeText();
     switch (m_formatIndex) {
     case kFormatLzh:
         if (!m_longNameFlag) {
-            std::snprintf(buffer, kLineBufferSize, "%-12.12s %10ld%10ld  %s  %s  %s  %-5s  %04lX",
-                          m_shortName, unpacked, packed, date.c_str(), time.c_str(), m_attribute,
-                          m_method, crc);
+            std::snprintf(buffer, kLineBufferSize, "%-12.12s %s  %s  %s  %s  %-5s  %04lX", m_shortName, sizes,
+                          date.c_str(), time.c_str(), m_attribute, m_method, crc);
         } else {
-            std::snprintf(buffer, kLineBufferSize, "%-18.18s %10ld%10ld  %s  %s  %s  %-5s", m_longName,
-                          unpacked, packed, date.c_str(), time.c_str(), m_attribute, m_method);
+            std::snprintf(buffer, kLineBufferSize, "%-18.18s %s  %s  %s  %s  %-5s", m_longName, sizes, date.c_str(),
+                          time.c_str(), m_attribute, m_method);
         }
         break;
     case kFormatZip:
-        std::snprintf(buffer, kLineBufferSize, "%-12.12s %10ld%10ld  %s  %s  %-7s  %08lX", m_shortName,
-                      unpacked, packed, date.c_str(), time.c_str(), m_method, crc);
+        std::snprintf(buffer, kLineBufferSize, "%-12.12s %s  %s  %s  %-7s  %08lX", m_shortName, sizes, date.c_str(),
+                      time.c_str(), m_method, crc);
         break;
     case kFormatArj:
-        std::snprintf(buffer, kLineBufferSize, "%-12.12s %10ld%10ld %s %s %08lX %s%-7.7s", m_shortName,
-                      unpacked, packed, date.c_str(), time.c_str(), crc, m_attribute, m_method);
+        std::snprintf(buffer, kLineBufferSize, "%-12.12s %s %s %s %08lX %s%-7.7s", m_shortName, sizes, date.c_str(),
+                      time.c_str(), crc, m_attribute, m_method);
         break;
-    default:
-        break;
+    default: break;
     }
     return buffer;
 }
@@ -157,9 +151,9 @@ char *ArchiveEntry::FormatEntryLine(char *buffer) const {
 char *ArchiveEntry::FormatEntryLineShort(char *buffer) const {
     char year[16];
     std::snprintf(year, sizeof year, "%04d", (m_date >> 9) + 1980);
-    std::snprintf(buffer, kLineBufferSize, "%-12.12s %8ld %-2.2s-%02d-%02d %02d:%02d", m_shortName,
-                  static_cast<long>(m_unpackedSize), year + 2, (m_date >> 5) & 15, m_date & 31,
-                  m_time >> 11, (m_time >> 5) & 63);
+    std::snprintf(buffer, kLineBufferSize, "%-12.12s %8lu %-2.2s-%02d-%02d %02d:%02d", m_shortName,
+                  static_cast<unsigned long>(static_cast<uint32_t>(m_unpackedSize)), year + 2, (m_date >> 5) & 15,
+                  m_date & 31, m_time >> 11, (m_time >> 5) & 63);
     return buffer;
 }
 
@@ -204,8 +198,7 @@ int ArchiveEntry::AttributeBits() const {
     if (m_attribute[0] == 'a') bits |= 0x20;
     if (m_attribute[0] != 0 && m_attribute[1] == 's') bits |= 0x04;
     if (m_attribute[0] != 0 && m_attribute[1] != 0 && m_attribute[2] == 'h') bits |= 0x02;
-    if (m_attribute[0] != 0 && m_attribute[1] != 0 && m_attribute[2] != 0 && m_attribute[3] == 'r')
-        bits |= 0x01;
+    if (m_attribute[0] != 0 && m_attribute[1] != 0 && m_attribute[2] != 0 && m_attribute[3] == 'r') bits |= 0x01;
     return bits;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archive/ArchiveCommands.h"
 #include "archive/ResponseFile.h"
@@ -57,6 +58,15 @@ std::string FolderOf(const std::string &relative) {
     return sep == std::string::npos ? std::string() : relative.substr(0, sep + 1);
 }
 
+// True when a folder of relative (a folder path below dest, ending in '\') is a symbolic link.
+// Nothing is written through such a link: the library refuses the member, and its folders are not
+// made beforehand either.
+bool LinkBelow(const std::string &dest, const std::string &relative) {
+    for (std::size_t i = 0; i < relative.size(); i += platform::CharLengthAt(relative, i))
+        if (relative[i] == '\\' && platform::IsSymbolicLink(dest + relative.substr(0, i))) return true;
+    return false;
+}
+
 // Text up to (not including) the last '\' of s, double-byte aware; s itself when it has none.
 std::string BeforeLastBackslash(const std::string &s) {
     std::size_t last = std::string::npos;
@@ -73,6 +83,26 @@ std::string BeforeLastDot(const std::string &s) {
 }
 
 std::string Cut(const std::string &s, std::size_t n) { return s.substr(0, platform::SafeCut(s, n)); }
+
+// A library's output text for a message box: line ends as '\n', blank lines dropped, the last
+// lines only (the summary and the errors before it) so that the box fits on the screen.
+std::string LastLinesOf(const std::string &output) {
+    constexpr std::size_t kLines = 20, kLineBytes = 120;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines.push_back(Cut(line, kLineBytes));
+        start = end + 1;
+    }
+    std::string text;
+    for (std::size_t i = lines.size() > kLines ? lines.size() - kLines : 0; i < lines.size(); ++i)
+        text += (text.empty() ? "" : "\n") + lines[i];
+    return text;
+}
 
 }  // namespace
 
@@ -108,7 +138,8 @@ bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool 
     auto prepareFolder = [&](const ArchiveEntry &e) {
         if (!zipFolders) return;
         const std::string folder = FolderOf(ConfinedRelativePath(e.m_fullName));
-        if (!folder.empty() && !IsExistingFolder(dest + folder)) CreateFolderPath(dest + folder);
+        if (!folder.empty() && !LinkBelow(dest, folder) && !IsExistingFolder(dest + folder))
+            CreateFolderPath(dest + folder);
     };
 
     ResponseFile response;
@@ -297,14 +328,28 @@ void CTansuDoc::OnTestArchive() {
     if (platform::MessageBox(Sjis("書庫の完全性をテストしますか？"), platform::MB_YESNO | platform::MB_ICONQUESTION) !=
         platform::IDYES)
         return;
-    if (RunArchiverCommand(archive_cmd::Test(m_libIndex, m_pathName))) {
+    // The libraries show nothing themselves: their report comes back in the output text.
+    std::vector<char> report(32768, '\0');
+    const bool ok = RunArchiverCommand(archive_cmd::Test(m_libIndex, m_pathName), report.data(),
+                                       static_cast<uint32_t>(report.size() - 1));
+    if (ok) {
         platform::MessageBox(Sjis("書庫は正常です。"), platform::MB_OK | platform::MB_ICONINFORMATION);
-    } else if (m_kind == kKindZip) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%04xh", static_cast<unsigned>(m_lastLibraryResult));
+        return;
+    }
+    if (m_lastLibraryResult == 0) return;  // the library could not be used; loading told why
+    char code[16];
+    std::snprintf(code, sizeof code, "%04xh", static_cast<unsigned>(m_lastLibraryResult));
+    if (m_kind == kKindZip) {
         platform::MessageBox(Sjis("      エラーコード: ") + code + Sjis("\n UNZIP.DLL がエラーを返しました。"),
                              platform::MB_OK | platform::MB_ICONSTOP);
+        return;
     }
+    std::string text = LastLinesOf(std::string(report.data()));
+    if (!text.empty()) text += "\n\n";
+    text += Sjis("      エラーコード: ") + code + "\n " +
+            m_libraries[static_cast<std::size_t>(m_libIndex)]->FileName() + Sjis(" がエラーを返しました。");
+    platform::MessageBeep(platform::MB_ICONSTOP);
+    platform::MessageBox(text, platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 void CTansuDoc::OnRecompress() {

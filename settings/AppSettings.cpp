@@ -25,7 +25,10 @@ constexpr Field kColorFields[ColorScheme::kCount] = {
 constexpr int kColorOrder[ColorScheme::kCount] = {0, 4, 5, 1, 2, 3, 6, 7, 8, 14, 12, 13, 9, 10, 11, 15};
 
 using OptionField = int32_t ArchiveOptions::*;
-struct OptionKey { const char *key; OptionField field; };
+struct OptionKey {
+    const char *key;
+    OptionField field;
+};
 // Read and write order of "Archive Options".
 const OptionKey kOptionOrder[] = {
     {"Version", &ArchiveOptions::Version},
@@ -48,6 +51,33 @@ const char *const kToolKeys[3] = {"Text Editor", "Graphic View", "Text Pager"};
 
 AppSettings *g_global = nullptr;
 
+// Every number read from the file is brought into the range the program can use: screen
+// coordinates and sizes a window and its back buffer can have, flags 0 or 1, choices among
+// their values.
+constexpr int32_t kCoordinateLimit = 16384;  // window positions, screen pixels
+constexpr int32_t kSizeLimit = 8192;         // window sizes, screen pixels
+
+int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+int32_t ReadClamped(const SettingsStore &s, const char *section, const char *key, int32_t def, int32_t low,
+                    int32_t high) {
+    return Clamp(s.ReadInt(section, key, def), low, high);
+}
+int32_t ReadFlag(const SettingsStore &s, const char *section, const char *key, int32_t def) {
+    return ReadClamped(s, section, key, def, 0, 1);
+}
+
+// Range of each "Archive Options" value; Version and GraphType are only carried.
+struct OptionRange {
+    int32_t low, high;
+};
+OptionRange RangeOf(const char *key) {
+    std::string k = key;
+    if (k == "Version" || k == "GraphType") return {INT32_MIN, INT32_MAX};
+    if (k == "OverWriteMode" || k == "ArchType") return {0, 2};
+    return {0, 1};
+}
+
 // The history file lives beside the settings file: the program folder is not writable
 // for users once installed, and the program file has no four-character extension here.
 std::string DefaultHistoryFileName() {
@@ -65,13 +95,12 @@ std::string DefaultHistoryFileName() {
 }  // namespace
 
 const char *const kColorKeys[ColorScheme::kCount] = {
-    "BackGround", "TextColorNrm", "TextColorInc", "TextColorAbs", "TitleColor", "ClockColor",
-    "LineColor",  "InfoTitle",    "InfoText",     "ViewText",     "TagMark",    "CrEofMark",
-    "KeyGuidFG",  "KeyGuidBG",    "WindowText",   "UnderLine",
+    "BackGround", "TextColorNrm", "TextColorInc", "TextColorAbs", "TitleColor", "ClockColor", "LineColor",  "InfoTitle",
+    "InfoText",   "ViewText",     "TagMark",      "CrEofMark",    "KeyGuidFG",  "KeyGuidBG",  "WindowText", "UnderLine",
 };
 
 const char *const kPictureKeys[kPictureTypeCount] = {
-    "TypeBmp", "TypeDib", "TypeRle", "TypeIco", "TypeGif", "TypeJpeg", "TypeMag",
+    "TypeBmp", "TypeDib", "TypeRle", "TypeIco",  "TypeGif",  "TypeJpeg", "TypeMag",
     "TypePi",  "TypePic", "TypeP2",  "TypeTiff", "TypeXld4", "TypeRas",
 };
 
@@ -124,8 +153,8 @@ std::string FormatCustomFont(const CustomFont &f) {
 
 void ParseCustomFont(const std::string &description, CustomFont &f) {
     int32_t *longs[5] = {&f.height, &f.width, &f.escapement, &f.orientation, &f.weight};
-    uint8_t *bytes[8] = {&f.italic, &f.underline, &f.strikeOut, &f.charSet,
-                         &f.outPrecision, &f.clipPrecision, &f.quality, &f.pitchAndFamily};
+    uint8_t *bytes[8] = {&f.italic,       &f.underline,     &f.strikeOut, &f.charSet,
+                         &f.outPrecision, &f.clipPrecision, &f.quality,   &f.pitchAndFamily};
     std::size_t start = 0;
     int piece = 0;
     std::size_t comma;
@@ -133,10 +162,12 @@ void ParseCustomFont(const std::string &description, CustomFont &f) {
         if (piece < 13) {
             std::string text = description.substr(start, std::min<std::size_t>(comma - start, 35));
             long v = std::strtol(text.c_str(), nullptr, 10);
+            // Sizes and angles a font can have; the flag and code pieces are bytes.
+            static constexpr long kLimits[5][2] = {{-512, 512}, {-512, 512}, {-3600, 3600}, {-3600, 3600}, {0, 1000}};
             if (piece < 5)
-                *longs[piece] = static_cast<int32_t>(v);
+                *longs[piece] = static_cast<int32_t>(std::clamp(v, kLimits[piece][0], kLimits[piece][1]));
             else
-                *bytes[piece - 5] = static_cast<uint8_t>(v);
+                *bytes[piece - 5] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
         }
         ++piece;
         start = comma + 1;
@@ -191,30 +222,30 @@ void AppSettings::LoadSettings() {
     s.ReadInt("Command", "Version", 0);
     Version = 101;
 
-    LocX = s.ReadInt("Form Position", "LocX", -1);
-    LocY = s.ReadInt("Form Position", "LocY", -1);
-    Width = s.ReadInt("Form Position", "Width", 0);
-    Height = s.ReadInt("Form Position", "Height", 0);
+    LocX = ReadClamped(s, "Form Position", "LocX", -1, -kCoordinateLimit, kCoordinateLimit);
+    LocY = ReadClamped(s, "Form Position", "LocY", -1, -kCoordinateLimit, kCoordinateLimit);
+    Width = ReadClamped(s, "Form Position", "Width", 0, -1, kSizeLimit);  // 0 or less: the computed size
+    Height = ReadClamped(s, "Form Position", "Height", 0, -1, kSizeLimit);
 
-    PagerEnabled = s.ReadInt("ViewMode", "PagerEnabled", 1);
-    UseLhaDecode = s.ReadInt("ViewMode", "UseLhaDecode", 1);
-    UseYomite = s.ReadInt("ViewMode", "UseYomite", 1);
-    TabColumn = s.ReadInt("ViewMode", "TabColumn", 4);
-    RightMargin = s.ReadInt("ViewMode", "RightMargin", 80);
-    MarginMode = s.ReadInt("ViewMode", "MarginMode", 0);
-    DispCrCode = s.ReadInt("ViewMode", "DispCrCode", 0);
-    UnderLine = s.ReadInt("ViewMode", "UnderLine", 0);
-    ActEditKey = s.ReadInt("ViewMode", "ActEditKey", 1);
-    DecreaseColor = s.ReadInt("ViewMode", "DecreaseColor", 2);
-    AutoResize = s.ReadInt("ViewMode", "AutoResize", 1);
-    ActOnEnter = s.ReadInt("Command", "ActOnEnter", 0);
-    NoQuestion = s.ReadInt("Command", "NoQuestion", 0);
-    SfxType = s.ReadInt("Command", "SfxType", 0);
-    Language = s.ReadInt("Display", "Language", 0);
-    DoubleLine = s.ReadInt("Display", "DoubleLine", 1);
-    RoundRect = s.ReadInt("Display", "RoundRect", 0);
-    TagMarkType = s.ReadInt("Display", "TagMarkType", 1);
-    ScreenBits = s.ReadInt("Display", "ScreenBits", 0);
+    PagerEnabled = ReadFlag(s, "ViewMode", "PagerEnabled", 1);
+    UseLhaDecode = ReadFlag(s, "ViewMode", "UseLhaDecode", 1);
+    UseYomite = ReadFlag(s, "ViewMode", "UseYomite", 1);
+    TabColumn = ReadClamped(s, "ViewMode", "TabColumn", 4, 1, 99);
+    RightMargin = ReadClamped(s, "ViewMode", "RightMargin", 80, 1, 1024);
+    MarginMode = ReadFlag(s, "ViewMode", "MarginMode", 0);
+    DispCrCode = ReadFlag(s, "ViewMode", "DispCrCode", 0);
+    UnderLine = ReadFlag(s, "ViewMode", "UnderLine", 0);
+    ActEditKey = ReadFlag(s, "ViewMode", "ActEditKey", 1);
+    DecreaseColor = ReadClamped(s, "ViewMode", "DecreaseColor", 2, 0, 3);
+    AutoResize = ReadFlag(s, "ViewMode", "AutoResize", 1);
+    ActOnEnter = ReadFlag(s, "Command", "ActOnEnter", 0);
+    NoQuestion = ReadFlag(s, "Command", "NoQuestion", 0);
+    SfxType = s.ReadInt("Command", "SfxType", 0);  // carried unchanged, no other use
+    Language = ReadFlag(s, "Display", "Language", 0);
+    DoubleLine = ReadFlag(s, "Display", "DoubleLine", 1);
+    RoundRect = ReadFlag(s, "Display", "RoundRect", 0);
+    TagMarkType = ReadFlag(s, "Display", "TagMarkType", 1);
+    ScreenBits = ReadClamped(s, "Display", "ScreenBits", 0, 0, 32);
 
     const ColorScheme defaults;
     for (int i : kColorOrder) {
@@ -224,7 +255,10 @@ void AppSettings::LoadSettings() {
         m_colors[i] = color;
     }
 
-    for (const OptionKey &o : kOptionOrder) m_archiveOptions.*o.field = s.ReadInt("Archive Options", o.key, ArchiveOptions{}.*o.field);
+    for (const OptionKey &o : kOptionOrder) {
+        const OptionRange r = RangeOf(o.key);
+        m_archiveOptions.*o.field = ReadClamped(s, "Archive Options", o.key, ArchiveOptions{}.*o.field, r.low, r.high);
+    }
 
     for (int i = 0; i < kPictureTypeCount; ++i) {
         PictureTypeRecord r = kDefaultPictureTypes[static_cast<std::size_t>(i)];
@@ -242,9 +276,9 @@ void AppSettings::LoadSettings() {
                 if (*end != ',') break;
                 p = end + 1;
             }
-            r.PictureHandling = values[0];
-            r.entryFunction = values[1];
-            r.confirmed = values[2];
+            r.PictureHandling = Clamp(values[0], 0, 2);
+            r.entryFunction = Clamp(values[1], 0, 1);
+            r.confirmed = Clamp(values[2], 0, 1);
         } else if (r.pluginFile[0] && platform::SearchProgramPath(r.pluginFile)) {
             r.PictureHandling = 0;
             r.confirmed = 1;
@@ -338,7 +372,7 @@ bool AppSettings::GetCustomFont(CustomFont &font) {
         // Once the user chose in this run, the store (still holding the old choice) is not asked.
         if (!m_fontChosen) {
             DefaultFont = m_store->ReadString("Fonts", "DefaultFont", "");
-            FontCustEnabled = m_store->ReadInt("Fonts", "FontCustEnabled", 0);
+            FontCustEnabled = ReadFlag(*m_store, "Fonts", "FontCustEnabled", 0);
         }
         if (FontCustEnabled == 0) return false;
     }
@@ -393,10 +427,13 @@ std::string AppSettings::GetToolPath(int index) {
 
 void AppSettings::GetYomiteGeometry(Rect &rect, std::string &prefix) {
     if (!m_yomiteLoaded) {
-        m_yomiteRect.top = m_store->ReadInt("Yomite", "Top", 0);
-        m_yomiteRect.left = m_store->ReadInt("Yomite", "Left", 0);
-        m_yomiteRect.right = m_store->ReadInt("Yomite", "Right", 0);
-        m_yomiteRect.bottom = m_store->ReadInt("Yomite", "Bottom", 0);
+        const SettingsStore &s = *m_store;
+        Rect &r = m_yomiteRect;
+        r.top = ReadClamped(s, "Yomite", "Top", 0, -kCoordinateLimit, kCoordinateLimit);
+        r.left = ReadClamped(s, "Yomite", "Left", 0, -kCoordinateLimit, kCoordinateLimit);
+        // The far edges stay within a window size of the near ones.
+        r.right = ReadClamped(s, "Yomite", "Right", 0, r.left - kSizeLimit, r.left + kSizeLimit);
+        r.bottom = ReadClamped(s, "Yomite", "Bottom", 0, r.top - kSizeLimit, r.top + kSizeLimit);
         m_quotePrefix = m_store->ReadString("Yomite", "Prefix", platform::Sjis("》"));
         m_yomiteLoaded = true;
     }
@@ -464,7 +501,10 @@ std::string AbbreviatePath(const std::string &dosPath, std::size_t maxLength) {
         if (candidate.size() <= maxLength) return candidate;
         std::size_t sep = std::string::npos;
         for (std::size_t i = 0; i < rest.size(); i += platform::CharLengthAt(rest, i))
-            if (rest[i] == '\\' && platform::CharLengthAt(rest, i) == 1) { sep = i; break; }
+            if (rest[i] == '\\' && platform::CharLengthAt(rest, i) == 1) {
+                sep = i;
+                break;
+            }
         rest = sep == std::string::npos ? std::string() : rest.substr(sep + 1);
     }
     std::string candidate = root + "...\\" + name;

@@ -5,6 +5,9 @@
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +16,7 @@ using namespace platform;
 namespace {
 
 constexpr int kMaxLines = 51;
+constexpr int kMaxPieces = 100000;
 constexpr int kLineBuffer = 260;  // a line is read in pieces of at most 259 characters
 
 // The text without its trailing '\', kept after ':' (a drive root).
@@ -31,6 +35,16 @@ bool CreatePrivateFolderPath(const std::string &folder) {
     return true;
 }
 
+// The history is kept only in a regular file (or where nothing is yet): the settings file names
+// it, and a FIFO or a device there would block or never end.
+bool UsableHistoryFile(const std::string &historyFile) {
+    auto native = ToNativePath(historyFile);
+    struct stat st {};
+    if (!native) return false;
+    if (::stat(native->c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 std::string DefaultHistoryFolder() {
@@ -43,16 +57,17 @@ std::vector<std::string> LoadPathHistory(const std::string &historyFile, std::st
     // A drive without free space (or one that cannot be queried: not ready) is not proposed.
     if (!proposed.empty() && DriveFreeBytes(proposed[0]) == 0) proposed.clear();
 
-    UniqueFile f(OpenFile(historyFile, "rb"));
+    UniqueFile f(UsableHistoryFile(historyFile) ? OpenFile(historyFile, "rb") : nullptr);
     if (!f) {
         if (proposed.empty()) proposed = DefaultHistoryFolder();
         return {proposed};
     }
     std::vector<std::string> list;
     if (!proposed.empty()) list.push_back(proposed);
-    int appended = 0;
+    int appended = 0, pieces = 0;
     char buffer[kLineBuffer];
-    while (appended < kMaxLines && std::fgets(buffer, sizeof buffer, f.get())) {
+    // Lines that name no folder are passed over, but only so many of them.
+    while (appended < kMaxLines && ++pieces <= kMaxPieces && std::fgets(buffer, sizeof buffer, f.get())) {
         std::string line(buffer, strnlen(buffer, sizeof buffer));
         if (std::size_t lf = line.find('\n'); lf != std::string::npos) line.resize(lf);
         if (!line.empty() && line.back() == '\r') line.pop_back();  // text-mode line end
@@ -74,6 +89,7 @@ std::vector<std::string> LoadPathHistory(const std::string &historyFile, std::st
 }
 
 bool SavePathHistory(const std::string &historyFile, const std::vector<std::string> &items, const std::string &chosen) {
+    if (!UsableHistoryFile(historyFile)) return false;
     UniqueFile f(OpenFile(historyFile, "wb"));
     if (!f) {
         // The settings folder that holds the history may not exist before the first exit.

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
+#include "common/CommandLine.h"
+#include "common/ErrorCodes.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
@@ -27,44 +28,96 @@ bool ToDos(const std::string &native, std::string &dos) {
     return true;
 }
 
+bool IsSwitch(const std::string &a) { return a.size() > 1 && a[0] == '-'; }
+
+bool IsFolderArgument(const std::string &a) {
+    struct stat st;
+    return !a.empty() && (a.back() == '/' || (stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+}
+
+bool Extracts(const FrontSyntax &syntax, const std::string &command, const std::vector<std::string> &switches) {
+    for (const std::string &c : syntax.extractCommands) {
+        if (syntax.commandWord && EqualsNoCase(c, command)) return true;
+        if (!syntax.commandWord)
+            for (const std::string &s : switches)
+                if (EqualsNoCase(c, s)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-int RunCommandFront(int argc, char **argv, bool commandWord, const char *usage,
-                    const std::function<int(TansuWindow, const char *, char *, uint32_t)> &entry) {
-    if (argc < 2) {
-        std::fputs(usage, stderr);
-        return 2;
+int FrontExitStatus(int result) {
+    if (result == kOk) return 0;
+    if (result == TANSU_ARC_OK_WARNING || result == kErrNotExist) return 1;
+    return 2;
+}
+
+bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &syntax, std::string &line,
+                       std::string &error) {
+    // The switches decide whether a destination may follow (unzip32 names its command by a switch).
+    std::string command;
+    std::vector<std::string> switches;
+    for (const std::string &a : args) {
+        if (IsSwitch(a))
+            switches.push_back(a);
+        else if (syntax.commandWord && command.empty() && (a.empty() || a[0] != '@'))
+            command = a;
     }
-    std::string line;
+    const bool extracts = Extracts(syntax, command, switches);
+    line.clear();
+    bool haveCommand = !syntax.commandWord;
     int operand = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    for (const std::string &a : args) {
         std::string piece;
-        if (a.size() > 1 && a[0] == '-' && operand == 0) {
+        if (IsSwitch(a) && operand == 0) {
             piece = a;
         } else if (a.size() > 1 && a[0] == '@') {
             std::string dos;
-            if (!ToDos(a.substr(1), dos)) { std::fprintf(stderr, "%s: no DOS form\n", a.c_str()); return 2; }
+            if (!ToDos(a.substr(1), dos)) {
+                error = a + ": no DOS form";
+                return false;
+            }
             piece = "@" + dos;
-        } else if (commandWord && operand == 0 && line.find_first_not_of(' ') == std::string::npos) {
-            piece = a;  // the command word
+        } else if (!haveCommand) {
+            piece = a;  // the command word, never a path
+            haveCommand = true;
         } else {
             ++operand;
-            struct stat st;
-            bool folder = !a.empty() && (a.back() == '/' || (stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
-            if (operand == 1 || (operand == 2 && folder)) {
+            if (operand == 1 || (operand == 2 && extracts && IsFolderArgument(a))) {
                 std::string dos;
-                if (!ToDos(a, dos)) { std::fprintf(stderr, "%s: no DOS form\n", a.c_str()); return 2; }
+                if (!ToDos(a, dos)) {
+                    error = a + ": no DOS form";
+                    return false;
+                }
                 if (operand == 2 && dos.back() != '\\') dos += '\\';
                 piece = "\"" + dos + "\"";
             } else {
                 if (operand == 2) ++operand;  // no destination: names follow the archive
                 auto sjis = platform::Utf8ToCp932(a);
-                if (!sjis) { std::fprintf(stderr, "%s: no CP932 form\n", a.c_str()); return 2; }
+                if (!sjis) {
+                    error = a + ": no CP932 form";
+                    return false;
+                }
                 piece = "\"" + *sjis + "\"";
             }
         }
         line += (line.empty() ? "" : " ") + piece;
+    }
+    return true;
+}
+
+int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char *usage,
+                    const std::function<int(TansuWindow, const char *, char *, uint32_t)> &entry) {
+    if (argc < 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string line, error;
+    if (!BuildFrontCommand(args, syntax, line, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     std::vector<char> out(16u << 20);
     int r = entry(nullptr, line.c_str(), out.data(), uint32_t(out.size()));
@@ -74,7 +127,7 @@ int RunCommandFront(int argc, char **argv, bool commandWord, const char *usage,
         if (c != '\r') plain.push_back(c);
     std::fputs(plain.c_str(), stdout);
     if (r != 0) std::fprintf(stderr, "error 0x%04X\n", unsigned(r));
-    return r == 0 ? 0 : 1;
+    return FrontExitStatus(r);
 }
 
 }  // namespace archivers

@@ -1,18 +1,38 @@
 // Command-line fronts of the libraries: native arguments -> one DOS-style command line.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ArchiverApi.h"
 
 namespace archivers {
 
-// argv: switches are passed as they are; the first operand after the command word (when
-// commandWord is set) is the archive, the next one is the destination folder when it ends in '/'
-// or is a folder; both are converted to DOS paths.  The rest are member names (UTF-8 -> CP932),
-// "@file" response files converted as paths.  Runs entry with a large buffer, prints its text as
-// UTF-8 and returns 0 on success, 1 otherwise.
-int RunCommandFront(int argc, char **argv, bool commandWord, const char *usage,
+// How a library's command language places paths among its arguments.
+struct FrontSyntax {
+    bool commandWord = false;  // the first argument that is no switch is the command word
+    // Commands (the command word, or a switch when there is none) after whose archive a
+    // destination folder may follow; compared without regard to case.
+    std::vector<std::string> extractCommands;
+};
+
+// Exit status of a front: 0 success, 1 done with something skipped (0x8008) or a named member
+// not in the archive, 2 any other failure (and a usage or argument error).
+int FrontExitStatus(int result);
+
+// Builds the command line: switches and the command word pass as they are; the archive (the first
+// operand) and, for an extract command, a following operand that ends in '/' or is an existing
+// folder (the destination) become DOS paths, and "@file" response files are converted as paths.
+// Everything else is a member name (UTF-8 -> CP932, quoted).  False with error set when an
+// argument has no DOS or CP932 form.
+bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &syntax, std::string &line,
+                       std::string &error);
+
+// Runs entry on the built line with a large buffer, prints its text as UTF-8 and returns
+// FrontExitStatus of its result.
+int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char *usage,
                     const std::function<int(TansuWindow, const char *, char *, uint32_t)> &entry);
 
 }  // namespace archivers

@@ -83,13 +83,9 @@ bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes,
         return false;
     }
     SetDosTime(m_temp, dosDate, dosTime);
-    if (unixMode & 0777) {
-        if (auto native = platform::ToNativePath(m_temp)) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(native->c_str(), mode_t(unixMode & 0777) & ~mask);
-        }
-    }
+    // The temporary file was made 0600; the member gets what any Unix tool gives a new file.
+    const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
+    if (auto native = platform::ToNativePath(m_temp)) ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly)));
     if (!platform::ReplaceFileByRename(m_temp, m_target)) {
         Discard();
         return false;
@@ -135,6 +131,40 @@ bool SetDosTime(std::string_view dosPath, uint16_t dosDate, uint16_t dosTime) {
     t.lastWrite = platform::DosDateTimeToUnix(dosDate, dosTime);
     t.lastAccess = t.lastWrite;
     return platform::SetFileTimes(dosPath, t);
+}
+
+bool SetUnixTime(std::string_view dosPath, int64_t seconds) {
+    platform::FileTimes t;
+    if (!platform::GetFileTimes(dosPath, t)) return false;
+    t.lastWrite = seconds;
+    t.lastAccess = seconds;
+    return platform::SetFileTimes(dosPath, t);
+}
+
+uint32_t CurrentUmask() {
+    // /proc tells it without changing it; the umask() pair is the fallback.
+    if (std::FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                found = true;
+                break;
+            }
+        std::fclose(f);
+        if (found) return mask & 0777;
+    }
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return uint32_t(mask) & 0777;
+}
+
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) {
+    uint32_t mode = (unixMode & 0777) ? (unixMode & 0777) : 0666;
+    mode &= ~CurrentUmask();
+    if (readOnly) mode &= ~0222u;
+    return mode;
 }
 
 }  // namespace archivers

@@ -26,7 +26,8 @@ public:
     bool Open(const std::string &target);   // target: DOS path; its folder must exist
     bool Write(const void *data, std::size_t size);
     // Puts the file in place and sets its time (DOS local time) and, when given, its attributes.
-    // unixMode (0 = none): permission bits stored by a Unix archiver, applied through the umask.
+    // unixMode (0 = none): permission bits stored by a Unix archiver.  The file's mode is
+    // ExtractedFileMode: those bits, or 0666, through the umask.
     bool Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode = 0);
     void Discard();
 
@@ -37,9 +38,18 @@ private:
 };
 
 // Attribute text "ashr" positions: a/s/h or '-', then 'r' (read-only) or 'w'.
+// The process's file-mode creation mask.
+uint32_t CurrentUmask();
+
+// Permission bits for an extracted file: the stored Unix bits (0 = none stored: 0666) through the
+// umask; a read-only member loses every write bit.
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly);
+
 std::string AttributeText(uint32_t dosAttributes);
 // Sets a file's or folder's modification time from DOS date/time words.
 bool SetDosTime(std::string_view dosPath, uint16_t dosDate, uint16_t dosTime);
+// Sets a file's or folder's modification time to seconds since 1970.
+bool SetUnixTime(std::string_view dosPath, int64_t seconds);
 // A DOS date/time pair that is not a real date (month 0, day 0, ...) gets 1980-01-01 00:00.
 void NormaliseDosDateTime(uint16_t &dosDate, uint16_t &dosTime);
 

@@ -3,6 +3,7 @@
 #include "common/ErrorCodes.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
+#include "common/MemberPlace.h"
 #include "common/Progress.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -14,12 +15,20 @@ namespace {
 
 std::string Msg(std::string_view utf8) { return platform::Sjis(utf8); }
 
+int Rank(int result) {
+    if (result == kOk) return 0;
+    if (result == TANSU_ARC_OK_WARNING) return 1;
+    return result == kErrNotExist ? 2 : 3;
+}
+
 int Cancelled(OutputBuffer &out) {
     out.Append(Msg("中止しました。\r\n"));
     return kErrUserCancel;
 }
 
 }  // namespace
+
+int WorseResult(int result, int next) { return Rank(next) > Rank(result) ? next : result; }
 
 uint64_t TotalSize(const MemberSource &source, const std::vector<std::size_t> &picked) {
     uint64_t total = 0;
@@ -43,7 +52,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
         } else {
             out.Append(name + message + "\r\n");
             ++errors;
-            if (result == kOk || result == kErrNotExist) result = er;
+            result = WorseResult(result, er);
         }
     }
     result = source.Finish(result, out);
@@ -56,6 +65,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                    const std::string &dest, const ExtractSettings &settings, int result, OutputBuffer &out) {
     OverwritePolicy policy(owner, settings.rules);
     Progress progress(owner, Msg("展開中"), TotalSize(source, picked));
+    auto fail = [&](int er) { result = WorseResult(result, er); };
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
         if (facts.kind == MemberFacts::Kind::Other) continue;
@@ -63,48 +73,58 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         auto confined = ConfineMemberPath(name);
         if (!confined) {
             out.Append(RejectedNameNote(name));
+            fail(TANSU_ARC_OK_WARNING);
             continue;
         }
-        if (confined->changed) out.Append(ConfinementNote(name, *confined));
+        if (confined->changed) {
+            out.Append(ConfinementNote(name, *confined));
+            fail(TANSU_ARC_OK_WARNING);
+        }
         std::string rel = confined->path;
-        if (facts.kind == MemberFacts::Kind::Folder) {
-            if (settings.withPaths) {
-                if (!CreateFolders(dest, rel)) {
-                    out.Append(rel + Msg(" : フォルダを作れません。\r\n"));
-                    if (result == kOk) result = kErrMakeDirectory;
-                } else if (settings.stampFolders) {
-                    SetDosTime(JoinDosPath(dest, rel), facts.dosDate, facts.dosTime);
-                }
-            }
+        const bool folderMember = facts.kind == MemberFacts::Kind::Folder;
+        if (folderMember && !settings.withPaths) continue;
+        if (!settings.withPaths) rel = platform::FileNamePart(rel);
+        MemberPlace place = PrepareMemberPlace(dest, rel, folderMember);
+        if (place.result == MemberPlace::Result::ThroughLink) {
+            out.Append(ThroughLinkNote(name, place.path));
+            fail(TANSU_ARC_OK_WARNING);
             continue;
         }
-        if (!settings.withPaths) rel = platform::FileNamePart(rel);
-        std::string folder = platform::FolderPart(rel);
-        if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-        if (!CreateFolders(dest, folder)) {
-            out.Append(rel + Msg(" : フォルダを作れません。\r\n"));
-            if (result == kOk) result = kErrMakeDirectory;
+        if (place.result == MemberPlace::Result::NoFolder) {
+            out.Append(place.path + Msg(" : フォルダを作れません。\r\n"));
+            fail(kErrMakeDirectory);
+            continue;
+        }
+        if (folderMember) {
+            if (settings.stampFolders) {
+                if (facts.exactTime) SetUnixTime(place.path, *facts.exactTime);
+                else SetDosTime(place.path, facts.dosDate, facts.dosTime);
+            }
             continue;
         }
         if (facts.refused) {
             std::string message;
             int er = source.Extract(i, [](const unsigned char *, std::size_t) { return false; }, message);
             out.Append(name + message + "\r\n");
-            if (result == kOk) result = er;
+            fail(er == kOk ? kErrNotSupport : er);
             continue;
         }
-        std::string target = JoinDosPath(dest, rel);
+        std::string target = place.path;
         std::string note;
         uint16_t date = facts.dosDate, time = facts.dosTime;
         NormaliseDosDateTime(date, time);
-        auto action = policy.Decide(target, platform::DosDateTimeToUnix(date, time), note);
-        if (!note.empty()) out.Append(note);
+        const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
+        auto action = policy.Decide(target, memberTime, note);
+        if (!note.empty()) {
+            out.Append(note);
+            fail(TANSU_ARC_OK_WARNING);
+        }
         if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
         if (action == OverwritePolicy::Action::Skip) continue;
         MemberFile file;
         if (!file.Open(target)) {
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));
-            if (result == kOk) result = kErrFileOpen;
+            fail(kErrFileOpen);
             continue;
         }
         std::string message;
@@ -122,9 +142,10 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         if (er != kOk) {
             file.Discard();
             out.Append(name + message + "\r\n");
-            if (result == kOk) result = er;
+            fail(er);
             continue;
         }
+        if (facts.exactTime) SetUnixTime(target, *facts.exactTime);
         out.Append(Msg("  展開  ") + rel + "\r\n");
     }
     return source.Finish(result, out);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct MemberFacts {
     uint16_t dosDate = 0, dosTime = 0;
     uint32_t dosAttributes = 0;
     uint32_t unixMode = 0;   // permission bits from a Unix host; 0 = none
+    std::optional<int64_t> exactTime;  // modification time in seconds since 1970, when the archive has it
 };
 
 class MemberSource {
@@ -37,6 +39,10 @@ public:
     virtual int Finish(int result, OutputBuffer &) const { return result; }
 };
 
+// The result of a command so far with one more outcome: a failure outweighs a name that matched
+// nothing, which outweighs "done, something skipped" (0x8008); the first failure stays.
+int WorseResult(int result, int next);
+
 uint64_t TotalSize(const MemberSource &source, const std::vector<std::size_t> &picked);
 
 // Decodes the picked members without writing them and ends with the summary line.  result: the
@@ -50,7 +56,9 @@ struct ExtractSettings {
     OverwriteRules rules;
 };
 
-// Writes the picked members below dest (which exists).
+// Writes the picked members below dest (which exists) by the rule of MemberPlace.h.  Something
+// skipped (an existing file kept, a name changed or refused, a link on the way) gives 0x8008
+// unless a failure came up.
 int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vector<std::size_t> &picked,
                    const std::string &dest, const ExtractSettings &settings, int result, OutputBuffer &out);
 

@@ -38,13 +38,15 @@ std::optional<std::string> AskNewName(TansuWindow owner, std::string_view curren
 
 OverwritePolicy::Action OverwritePolicy::Decide(std::string &target, int64_t memberTime, std::string &note) {
     for (int round = 0; round < 16; ++round) {
-        uint32_t attrs = platform::GetFileAttributes(target);
+        // A link standing at the target is itself what gets replaced: what it points at has no say.
+        const bool link = platform::IsSymbolicLink(target);
+        uint32_t attrs = link ? 0 : platform::GetFileAttributes(target);
         if (attrs == platform::INVALID_FILE_ATTRIBUTES) return Action::Write;
         if (attrs & platform::FILE_ATTRIBUTE_DIRECTORY) {
             note = target + platform::Sjis(" : 同じ名前のフォルダがあるため飛ばしました。") + "\r\n";
             return Action::Skip;
         }
-        if (m_rules.onlyNewer) {
+        if (m_rules.onlyNewer && !link) {
             platform::FileTimes t;
             // DOS times have two-second steps.
             if (platform::GetFileTimes(target, t) && t.lastWrite + 1 >= memberTime) return Action::Skip;

@@ -66,6 +66,7 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
     uint32_t stamp = Get32(basic + 8);
     if (e.hostOs == 2) {
         // ARJ for UNIX writes seconds since 1970 instead of a DOS stamp.
+        e.unixTime = int64_t(stamp);
         platform::UnixToDosDateTime(int64_t(stamp), e.dosDate, e.dosTime);
     } else {
         e.dosTime = uint16_t(stamp);
@@ -163,6 +164,10 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
     }
     if (e.flags & kVolume) {
         message = platform::Sjis(" : 分割書庫にまたがるメンバには対応していません。");
+        return kErrNotSupport;
+    }
+    if (e.flags & kExtFile) {
+        message = platform::Sjis(" : 前の分割書庫から続くメンバの断片のため展開できません。");
         return kErrNotSupport;
     }
     if (e.compressedSize > m_fileSize || e.dataOffset > m_fileSize - e.compressedSize) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ArjEntry {
     uint16_t dosTime = 0, dosDate = 0;
     uint32_t compressedSize = 0, size = 0, crc = 0;
     uint16_t accessMode = 0;
+    std::optional<int64_t> unixTime;  // the exact stamp ARJ for UNIX stores (seconds since 1970)
     uint64_t dataOffset = 0;  // first byte of the compressed data
 
     bool IsFolder() const { return fileType == kDirectory; }

@@ -34,7 +34,7 @@ int OpenFor(ArjArchive &arc, const std::string &path, OutputBuffer &out) {
 int ReportTrailing(const ArjArchive &arc, OutputBuffer &out, int result) {
     if (!arc.TrailingError()) return result;
     out.Append(Msg("書庫のヘッダが壊れているか、書庫が途中で終わっています。\r\n"));
-    return result == kOk ? arc.TrailingError() : result;
+    return WorseResult(result, arc.TrailingError());
 }
 
 std::string DateText(uint16_t d, uint16_t t) {
@@ -98,11 +98,12 @@ public:
         const ArjEntry &e = m_arc.Entries()[i];
         MemberFacts f;
         f.kind = e.IsFile() ? MemberFacts::Kind::File : e.IsFolder() ? MemberFacts::Kind::Folder : MemberFacts::Kind::Other;
-        f.refused = (e.flags & kGarbled) || e.method > 4;
+        f.refused = (e.flags & (kGarbled | kVolume | kExtFile)) || e.method > 4;
         f.dosDate = e.dosDate;
         f.dosTime = e.dosTime;
         f.dosAttributes = e.DosAttributes();
         f.unixMode = e.hostOs == 2 ? e.accessMode : 0u;
+        f.exactTime = e.unixTime;
         return f;
     }
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {

@@ -4,10 +4,11 @@
 #include "common/Running.h"
 
 int main(int argc, char **argv) {
-    return archivers::RunCommandFront(argc, argv, false,
+    return archivers::RunCommandFront(argc, argv, archivers::FrontSyntax{false, {"-x", "-u"}},
         "usage: unzip32 -l|-t|-x|-u [-j] [-o|-n] ARCHIVE [DEST/] [NAMES...|@RESPONSE]\n"
         "  -l list   -t test   -x extract   -u extract newer only\n"
-        "  -j keep folders   -o overwrite   -n never overwrite\n",
+        "  -j keep folders   -o overwrite   -n never overwrite\n"
+        "exit status: 0 done, 1 done but something skipped or a name not in the archive, 2 error\n",
         [](TansuWindow owner, const char *cmd, char *out, uint32_t size) {
             archivers::OutputBuffer buffer(out, size);
             return unzip32::RunCommand(owner, cmd, buffer);

@@ -68,6 +68,7 @@ bool MethodSupported(uint16_t method) { return method == 0 || method == 8 || met
 int ZipArchive::Open(const std::string &dosPath) {
     m_entries.clear();
     m_comment.clear();
+    m_overlapping = false;
     m_file.reset(platform::OpenFile(dosPath, "rb"));
     if (!m_file) return kErrArcFileOpen;
     if (fseeko(m_file.get(), 0, SEEK_END) != 0) return kErrArcFileOpen;
@@ -160,6 +161,20 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
                 if (e.localOffset == 0xFFFFFFFFu) take(e.localOffset);
                 if (disk == 0xFFFF && q + 4 <= qEnd) disk = Get32(q);
             } else {
+                if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+                    e.mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
+                } else if (id == 0x000A && !e.mtime) {
+                    // NTFS: attribute 1 holds modification, access and creation time in 100 ns since 1601.
+                    for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
+                        uint16_t tag = Get16(t), size = Get16(t + 2);
+                        if (t + 4 + size > d + len) break;
+                        if (tag == 1 && size >= 8) {
+                            uint64_t ticks = Get64(t + 4);
+                            e.mtime = int64_t(ticks / 10000000u) - 11644473600LL;
+                        }
+                        t += 4 + size;
+                    }
+                }
                 if (id == 0x7075 && len >= 5 && d[0] == 1 &&
                     Get32(d + 1) == uint32_t(crc32(0, reinterpret_cast<const Bytef *>(e.rawName.data()), uInt(nameLen)))) {
                     unicodePath.assign(reinterpret_cast<const char *>(d + 5), len - 5);
@@ -187,7 +202,30 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         pos += 46 + nameLen + extraLen + commentLen;
     }
     if (m_prefix == UINT64_MAX) m_prefix = cdActual;
+    if (MembersOverlap(cdActual)) {
+        m_overlapping = true;
+        m_entries.clear();
+        return kErrHeaderBroken;
+    }
     return kOk;
+}
+
+// Each member's local header and data must lie apart from every other member's and before the
+// central directory.  Members whose local header cannot be read are left to fail on their own.
+bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(m_entries.size());
+    for (const ZipEntry &e : m_entries) {
+        uint64_t dataStart = 0, recordEnd = 0;
+        if (LocateData(e, dataStart, recordEnd) != kOk) continue;
+        spans.emplace_back(e.localOffset, dataStart + e.compressedSize);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (i > 0 && spans[i].first < spans[i - 1].second) return true;
+        if (spans[i].second > cdActual) return true;
+    }
+    return false;
 }
 
 int ZipArchive::LocateData(const ZipEntry &e, uint64_t &dataStart, uint64_t &recordEnd) const {

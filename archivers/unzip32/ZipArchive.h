@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ZipEntry {
     uint16_t internalAttributes = 0;
     uint32_t externalAttributes = 0;
     std::string extra, comment;  // central extra fields (ZIP64 field removed), comment
+    std::optional<int64_t> mtime;  // seconds since 1970 from an extended-timestamp or NTFS field
 
     bool IsFolder() const;
     bool IsEncrypted() const { return flags & 1; }
@@ -38,7 +40,10 @@ bool MethodSupported(uint16_t method);
 class ZipArchive {
 public:
     // Reads the directory.  Result: archivers::kOk, kErrArcFileOpen, kErrNotArcFile, kErrHeaderBroken.
+    // Members whose data overlap (one stretch of compressed data counted for several members) make
+    // the archive refused with kErrHeaderBroken and Overlapping() set.
     int Open(const std::string &dosPath);
+    bool Overlapping() const { return m_overlapping; }
     const std::vector<ZipEntry> &Entries() const { return m_entries; }
     std::FILE *File() const { return m_file.get(); }
     uint64_t FileSize() const { return m_fileSize; }
@@ -55,10 +60,12 @@ public:
 
 private:
     int ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t entries, uint64_t cdActual);
+    bool MembersOverlap(uint64_t cdActual) const;
     platform::UniqueFile m_file;
     uint64_t m_fileSize = 0, m_prefix = 0;
     std::vector<ZipEntry> m_entries;
     std::string m_comment;
+    bool m_overlapping = false;
 };
 
 using archivers::Get16;

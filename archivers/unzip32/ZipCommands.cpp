@@ -23,6 +23,8 @@ int OpenArchiveFor(ZipArchive &arc, const std::string &path, OutputBuffer &out) 
     int r = arc.Open(path);
     if (r == kErrArcFileOpen) out.Append(path + Msg(" : 書庫を開けません。\r\n"));
     else if (r == kErrNotArcFile) out.Append(path + Msg(" : ZIP 書庫ではありません。\r\n"));
+    else if (arc.Overlapping())
+        out.Append(path + Msg(" : 複数のメンバが同じ圧縮データを指しています (データの重なり)。この書庫は扱いません。\r\n"));
     else if (r != kOk) out.Append(path + Msg(" : 書庫の中央ディレクトリが壊れています。\r\n"));
     return r;
 }
@@ -99,6 +101,7 @@ public:
         f.dosTime = e.dosTime;
         f.dosAttributes = e.DosAttributes();
         f.unixMode = (e.versionMadeBy >> 8) == 3 ? e.externalAttributes >> 16 : 0;
+        f.exactTime = e.mtime;
         return f;
     }
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {

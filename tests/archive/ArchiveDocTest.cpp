@@ -617,3 +617,56 @@ TEST_F(DocFixture, RecompressWritesTheShownOrderAndMethod) {
 }
 
 }  // namespace
+
+TEST_F(DocFixture, TestingDamagedLzhAndArjShowsTheLibrarysReport) {
+    REQUIRE_LIBRARY("Unlha32.so");
+    REQUIRE_LIBRARY("UNARJ32.so");
+    std::string noise;
+    for (uint32_t x = 1, i = 0; i < 4000; ++i) noise.push_back(char((x = x * 1103515245u + 12345u) >> 24));
+    WriteText(m_src + "/noise.bin", noise);
+    struct Case { const char *file, *command, *library; };
+    const Case cases[] = {{"a.lzh", "lha a ../a.lzh a.txt noise.bin", "Unlha32.DLL"},
+                          {"a.arj", "arj a ../a.arj a.txt noise.bin", "UNARJ32.DLL"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Make(c.file, c.command);
+        {
+            // The middle of the member's data (its header stays intact).
+            const std::string bytes = ReadText(path);
+            const std::size_t data = bytes.find("noise.bin") + 2000;
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(static_cast<std::streamoff>(data));
+            f.write("\x55\xaa\x55\xaa\x55\xaa", 6);
+        }
+        CTansuDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Dos(path)));
+        const std::size_t before = m_answers.Texts().size();
+        m_answers.Answer(platform::IDYES);
+        doc.OnTestArchive();
+        ASSERT_EQ(m_answers.Texts().size(), before + 2);
+        const std::string shown = m_answers.Texts().back();
+        char code[16];
+        std::snprintf(code, sizeof code, "%04xh", static_cast<unsigned>(doc.LastLibraryResult()));
+        EXPECT_NE(doc.LastLibraryResult(), 0);
+        EXPECT_NE(shown.find("noise.bin"), std::string::npos) << platform::Cp932ToUtf8(shown);
+        EXPECT_NE(shown.find(Sjis("      エラーコード: ") + code + "\n " + c.library + Sjis(" がエラーを返しました。")),
+                  std::string::npos)
+            << platform::Cp932ToUtf8(shown);
+        EXPECT_EQ(m_answers.m_shown.back().flags & platform::MB_ICONMASK, platform::MB_ICONSTOP);
+    }
+}
+
+TEST_F(DocFixture, ZipExtractionMakesNoFolderThroughALinkInTheDestination) {
+    REQUIRE_LIBRARY("UNZIP32.so");
+    fs::create_directories(m_src + "/sub/deep");
+    WriteText(m_src + "/sub/deep/d.txt", "delta\n");
+    const std::string zip = Make("a.zip", "zip -q ../a.zip a.txt sub/deep/d.txt");
+    CTansuDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Dos(zip)));
+    fs::create_directories(m_dir + "/out");
+    fs::create_directories(m_dir + "/outside");
+    fs::create_directory_symlink("../outside", m_dir + "/out/sub");
+    doc.ExtractMembers(Dos(m_dir + "/out"), Find(doc, "sub/deep/d.txt"), true, true, true);
+    EXPECT_TRUE(fs::is_empty(m_dir + "/outside"));
+    EXPECT_TRUE(fs::is_symlink(m_dir + "/out/sub"));
+}

@@ -86,13 +86,16 @@ TEST(ArchiveEntryLines, TwoColumnLineAndFieldEdges) {
     EXPECT_STREQ(e.FormatEntryLineShort(buffer), "README           1234 24-05-06 12:34");
     EXPECT_EQ(std::string(buffer).size(), 36u);
 
-    // Sizes of 2 GiB and more are signed; month 0 shows as 00; seconds field 29 is second 58.
+    // Sizes of 2 GiB and more are sizes, not negative numbers (a ten-digit compressed size keeps a
+    // blank before it); month 0 shows as 00; seconds field 29 is second 58.
     ArchiveEntry big(Member("big.bin", 0x80000000u, 0xFFFFFFFFu, "-", "-lh5-", 0, DosDate(1999, 0, 31),
                             static_cast<uint16_t>((23 << 11) | (59 << 5) | 29)),
                      0, kFormatLzh);
     EXPECT_STREQ(big.FormatEntryLine(buffer),
-                 "big     .bin -2147483648        -1  1999-00-31  23:59:58  -  -lh5-  0000");
-    EXPECT_STREQ(big.FormatEntryLineShort(buffer), "big     .bin -2147483648 99-00-31 23:59");
+                 "big     .bin 2147483648 4294967295  1999-00-31  23:59:58  -  -lh5-  0000");
+    EXPECT_STREQ(big.FormatEntryLineShort(buffer), "big     .bin 2147483648 99-00-31 23:59");
+    ArchiveEntry huge(Member("huge.bin", 0xFFFFFFFFu, 4000000u, "-", "-lh5-", 0, DosDate(2024, 5, 6), 0), 0, kFormatZip);
+    EXPECT_STREQ(huge.FormatEntryLine(buffer), "huge    .bin 4294967295   4000000  2024-05-06  00:00:00  -lh5-    00000000");
 
     // Hours below ten keep their leading zero, as in the one-column time text.
     ArchiveEntry early(Member("a.txt", 1, 1, "", "", 0, DosDate(2024, 5, 6), DosTime(9, 5, 0)), 0, kFormatLzh);

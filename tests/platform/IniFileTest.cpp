@@ -43,3 +43,23 @@ TEST(IniFile, SaveReplacesWholeFileAndCreatesFolders) {
     EXPECT_FALSE(read.Load(path + ".missing"));
     EXPECT_EQ(SettingsFilePath(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Kinoko/Tansu32.ini");
 }
+
+TEST(IniFile, ManyKeysKeepTheirOrderAndTheLastValueOfADuplicate) {
+    std::string text = "[Big]\n";
+    for (int i = 0; i < 100000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "key5=last\n[Other]\nA=1\n[BIG]\nkey7=seven\n";
+    IniFile ini;
+    ini.Parse(text);
+    const IniFile::Section *big = ini.FindSection("big");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->entries.size(), 100000u);
+    EXPECT_EQ(big->entries[99999].key, "Key99999");
+    EXPECT_EQ(ini.Get("Big", "KEY5"), "last");
+    EXPECT_EQ(ini.Get("big", "Key7"), "seven");
+    EXPECT_EQ(ini.Get("Other", "a"), "1");
+    ini.RemoveSection("other");
+    EXPECT_EQ(ini.Get("Other", "A"), std::nullopt);
+    ini.Set("bIG", "New", "n");
+    EXPECT_EQ(ini.Get("Big", "new"), "n");
+    EXPECT_EQ(ini.Sections().size(), 1u);
+}

@@ -5,6 +5,8 @@
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,4 +96,17 @@ TEST_F(PathHistoryTest, MissingFileAndUnreachableDrive) {
     EXPECT_TRUE(SavePathHistory("C:\\h\\new\\deeper\\t.HIS", {"C:\\"}, "C:\\"));  // folder created
     for (const char *made : {"/h/new", "/h/new/deeper"})  // the program's own folders
         EXPECT_EQ(fs::status(home + made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+}
+
+TEST_F(PathHistoryTest, OnlyARegularFileHoldsTheHistory) {
+    ASSERT_EQ(mkfifo((home + "/h/fifo.HIS").c_str(), 0600), 0);
+    ASSERT_TRUE(SetCurrentDirectory("T:\\"));
+    for (const char *name : {"C:\\h\\fifo.HIS", "Z:\\dev\\zero", "C:\\h"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadPathHistory(name, ""), std::vector<std::string>{"T:\\"});  // neither blocks nor runs on
+        EXPECT_FALSE(SavePathHistory(name, {"C:\\"}, "C:\\"));
+    }
+    // A long file of lines that name no folder ends too.
+    WriteHistory(std::string(300000, '\n') + "C:\\h\\d6\r\n");
+    EXPECT_EQ(LoadPathHistory(file, ""), std::vector<std::string>{"T:\\"});
 }

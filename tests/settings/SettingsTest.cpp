@@ -5,6 +5,8 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,4 +188,51 @@ TEST(Settings, StoreKeepsOtherKeysAndRecentFiles) {
     // A drive-relative name from a hand-edited settings file has no folder to shorten.
     EXPECT_EQ(AbbreviatePath("C:a-drive-relative-name-longer-than-thirty.lzh", 30),
               "a-drive-relative-name-longer-than-thirty.lzh");
+}
+
+TEST(Settings, HostileNumbersAreClampedToUsableRanges) {
+    auto s = Load("[Form Position]\nLocX=-2147483648\nLocY=2147483647\nWidth=2147483647\nHeight=-2147483648\n"
+                  "[ViewMode]\nTabColumn=2147483647\nRightMargin=0\nUseYomite=7\nDecreaseColor=-3\n"
+                  "[Display]\nTagMarkType=9\nScreenBits=2147483647\n"
+                  "[Archive Options]\nOverWriteMode=-5\nArchType=99\nWithPath=2\nGraphType=12345\n"
+                  "[Picture]\nTypeGif=2147483647,-2147483648,5\n"
+                  "[Fonts]\nFontCustEnabled=3\nDefaultFont=-2147483648,99999,0,0,2147483647,1,0,0,300,0,0,0,-9,IPAGothic\n"
+                  "[Yomite]\nLeft=-2147483648\nTop=100\nRight=2147483647\nBottom=-2147483648\n");
+    struct Case { const char *what; int64_t got, want; };
+    const ArchiveOptions o = s->GetArchiveOptions();
+    const PictureTypeRecord gif = s->LockPictureTypes()[4];
+    CustomFont font;
+    ASSERT_TRUE(s->GetCustomFont(font));
+    Rect yomite;
+    std::string prefix;
+    s->GetYomiteGeometry(yomite, prefix);
+    const Case cases[] = {
+        {"LocX", s->LocX, -16384}, {"LocY", s->LocY, 16384}, {"Width", s->Width, 8192}, {"Height", s->Height, -1},
+        {"TabColumn", s->TabColumn, 99}, {"RightMargin", s->RightMargin, 1}, {"UseYomite", s->UseYomite, 1},
+        {"DecreaseColor", s->DecreaseColor, 0}, {"TagMarkType", s->TagMarkType, 1}, {"ScreenBits", s->ScreenBits, 32},
+        {"OverWriteMode", o.OverWriteMode, 0}, {"ArchType", o.ArchType, 2}, {"WithPath", o.WithPath, 1},
+        {"GraphType (carried)", o.GraphType, 12345}, {"handling", gif.PictureHandling, 2},
+        {"entry function", gif.entryFunction, 0}, {"confirmed", gif.confirmed, 1},
+        {"FontCustEnabled", s->FontCustEnabled, 1}, {"font height", font.height, -512}, {"font width", font.width, 512},
+        {"font weight", font.weight, 1000}, {"char set", font.charSet, 255}, {"pitch", font.pitchAndFamily, 0},
+        {"Yomite left", yomite.left, -16384}, {"Yomite top", yomite.top, 100},
+        {"Yomite right", yomite.right, -16384 + 8192}, {"Yomite bottom", yomite.bottom, 100 - 8192},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_EQ(font.faceName, "IPAGothic");
+}
+
+TEST(Settings, OnlyARegularFileIsRead) {
+    fs::create_directories(fs::path(IniPath()).parent_path());
+    fs::remove(IniPath());
+    ASSERT_EQ(mkfifo(IniPath().c_str(), 0600), 0);
+    // A FIFO without a writer would block an ordinary open for ever.
+    platform::IniFile ini;
+    EXPECT_FALSE(ini.Load(IniPath()));
+    AppSettings s(std::make_unique<SettingsStore>(IniPath()));
+    s.LoadSettings();
+    EXPECT_EQ(s.TabColumn, 4);
+    fs::remove(IniPath());
+    EXPECT_FALSE(ini.Load("/dev/zero"));
+    EXPECT_FALSE(ini.Load(fs::path(IniPath()).parent_path().string()));
 }

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include "ArjTestKit.h"
 #include "platform/Cp932.h"
 #include "platform/Files.h"
@@ -112,30 +114,32 @@ TEST(Unarj32Extract, InquiryAndOverwriteSwitches) {
         platform::SetFileTimes(Dos(target), t);
     };
     const int64_t y1980 = platform::DosDateTimeToUnix((1 << 5) | 1, 0), y2030 = 1900000000;
-    struct Case { const char *switches; int64_t existing; int answer; bool replaced; };
+    // A file kept against the user's wish to extract it is reported as skipped (0x8008); one kept
+    // because it is newer is what the command asked for.
+    struct Case { const char *switches; int64_t existing; int answer; bool replaced; int code; };
     const Case cases[] = {
-        {"x -p -hk -jyc+ -jyd+ -jyk+ -jyn+ -jyo+ -ha", y1980, 0, true},
-        {"x -p -hk -c -jyo+ -ha", y2030, 0, true},       // -c: no time check
-        {"x -p -hk -jyo+ -ha", y2030, 0, false},         // the existing file is newer
-        {"x -p -hk -c -jyo- -ha", y1980, platform::IDNO, false},
-        {"x -p -hk -c -jyo- -ha", y1980, platform::IDYES, true},
-        {"x -p -hk -c -n", y1980, 0, false},             // never overwrite
-        {"x -p -hk -c -y", y1980, 0, true},
-        {"x -p -hk -c -y -n", y1980, 0, false},          // -n wins over -y
+        {"x -p -hk -jyc+ -jyd+ -jyk+ -jyn+ -jyo+ -ha", y1980, 0, true, kOk},
+        {"x -p -hk -c -jyo+ -ha", y2030, 0, true, kOk},       // -c: no time check
+        {"x -p -hk -jyo+ -ha", y2030, 0, false, kOk},         // the existing file is newer
+        {"x -p -hk -c -jyo- -ha", y1980, platform::IDNO, false, TANSU_ARC_OK_WARNING},
+        {"x -p -hk -c -jyo- -ha", y1980, platform::IDYES, true, kOk},
+        {"x -p -hk -c -n", y1980, 0, false, TANSU_ARC_OK_WARNING},             // never overwrite
+        {"x -p -hk -c -y", y1980, 0, true, kOk},
+        {"x -p -hk -c -y -n", y1980, 0, false, TANSU_ARC_OK_WARNING},          // -n wins over -y
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.switches);
         old(c.existing);
         platform::ScriptedAnswerer answers;
         if (c.answer) answers.Answer(c.answer);
-        Extract(c.switches, Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
+        Extract(c.switches, Fixture("m1.arj"), tmp.Path(), " \"a.txt\"", c.code);
         EXPECT_EQ(ReadBytes(target), c.replaced ? "hello\n" : "old");
         EXPECT_EQ(answers.Texts().size(), c.answer ? 1u : 0u);
     }
     // Without -ha a read-only file is kept.
     old(y1980);
     platform::SetFileAttributes(Dos(target), platform::FILE_ATTRIBUTE_READONLY);
-    std::string text = Extract("x -p -hk -c -jyo+", Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
+    std::string text = Extract("x -p -hk -c -jyo+", Fixture("m1.arj"), tmp.Path(), " \"a.txt\"", TANSU_ARC_OK_WARNING);
     EXPECT_EQ(ReadBytes(target), "old");
     EXPECT_NE(text.find("a.txt"), std::string::npos);
     Extract("x -p -hk -c -jyo+ -ha", Fixture("m1.arj"), tmp.Path(), " \"a.txt\"");
@@ -163,7 +167,7 @@ TEST(Unarj32Commands, ListingGarbledAndHostileNames) {
 
     TempDir root;
     std::string dest = root.Sub("in/dest");
-    text = Extract("x -p -hk -y", Fixture("hostile.arj"), dest);
+    text = Extract("x -p -hk -y", Fixture("hostile.arj"), dest, "", TANSU_ARC_OK_WARNING);
     EXPECT_EQ(Tree(root.Path() + "/in"), (std::map<std::string, std::string>{
                                              {"dest/evil.txt", "evil\n"}, {"dest/abs.txt", "abs\n"},
                                              {"dest/drive.txt", "drive\n"}, {"dest/a/up.txt", "up\n"},
@@ -213,4 +217,83 @@ TEST(Unarj32Extract, MissingDestinationIsAskedForUnlessSuppressed) {
     EXPECT_FALSE(fs::exists(dest));
     Extract("x -p -hk -jyc+ -jyo+", Fixture("m0.arj"), dest);  // no question
     EXPECT_EQ(ReadBytes(dest + "/a.txt"), "hello\n");
+}
+
+namespace {
+
+// The archive with one flag bit more on every member header (header CRCs made right again).
+std::string WithMemberFlag(std::string arj, uint8_t flag) {
+    std::size_t pos = arj.find("\x60\xEA");
+    for (bool main = true; pos + 4 <= arj.size(); main = false) {
+        std::size_t size = uint8_t(arj[pos + 2]) | std::size_t(uint8_t(arj[pos + 3])) << 8;
+        if (size == 0) break;
+        const std::size_t basic = pos + 4;
+        auto get32 = [&](std::size_t at) {
+            uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(arj[at + std::size_t(i)]);
+            return v;
+        };
+        if (!main) {
+            arj[basic + 4] = char(uint8_t(arj[basic + 4]) | flag);
+            uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(arj.data() + basic), uInt(size)));
+            for (int i = 0; i < 4; ++i) arj[basic + size + std::size_t(i)] = char(crc >> (8 * i));
+        }
+        std::size_t next = basic + size + 4 + 2;  // no extended headers in the fixtures
+        pos = next + (main ? 0 : get32(basic + 12));
+    }
+    return arj;
+}
+
+}  // namespace
+
+TEST(Unarj32Commands, PiecesOfMultiVolumeMembersAreRefused) {
+    TempDir tmp;
+    struct Case { const char *what; uint8_t flag; };
+    const Case cases[] = {{"continues into the next volume", 0x04}, {"continued from the previous volume", 0x08}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = tmp.Path() + "/piece.arj";
+        WriteBytes(path, WithMemberFlag(ReadBytes(Fixture("m1.arj")), c.flag));
+        auto r = Arj("t -hk \"" + Dos(path) + "\"");
+        EXPECT_EQ(r.code, archivers::kErrNotSupport) << r.text;
+        EXPECT_NE(r.text.find(platform::Sjis("分割書庫")), std::string::npos) << r.text;
+        TempDir out;
+        Extract("x -p -hk -y", path, out.Path(), "", archivers::kErrNotSupport);
+        EXPECT_TRUE(Tree(out.Path()).empty()) << "no fragment extracted";
+    }
+}
+
+TEST(Unarj32Extract, LinksExactTimesAndModes) {
+    TempDir src, root;
+    WriteBytes(src.Path() + "/plink/x.txt", "x\n");
+    WriteBytes(src.Path() + "/old.txt", "old\n");
+    const int64_t when = 171983655;  // 1975-06-14 13:14:15 UTC: no DOS form, odd second
+    platform::FileTimes t;
+    t.lastWrite = t.lastAccess = when;
+    ASSERT_TRUE(platform::SetFileTimes(Dos(src.Path() + "/old.txt"), t));
+    fs::permissions(src.Path() + "/old.txt", fs::perms(0664));
+    Shell("cd " + Quote(src.Path()) + " && arj a -r t.arj plink/x.txt old.txt");
+    std::string dest = root.Sub("dest"), outside = root.Sub("outside");
+    fs::create_directory_symlink("../outside", dest + "/plink");
+    mode_t before = ::umask(022);
+    std::string text = Extract("x -p -hk -y", src.Path() + "/t.arj", dest, "", TANSU_ARC_OK_WARNING);
+    ::umask(before);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_NE(text.find(platform::Sjis(" : シンボリックリンク")), std::string::npos) << text;
+    ASSERT_TRUE(platform::GetFileTimes(Dos(dest + "/old.txt"), t));
+    EXPECT_EQ(t.lastWrite, when);
+    EXPECT_EQ(fs::status(dest + "/old.txt").permissions() & fs::perms::all, fs::perms(0644));
+}
+
+TEST(Unarj32Commands, ADamagedTailOutweighsAKeptFile) {
+    std::string arj = ReadBytes(Fixture("m1.arj"));
+    TempDir tmp;
+    const std::string path = tmp.Path() + "/cut.arj";
+    WriteBytes(path, arj.substr(0, arj.size() - 8));  // the end-of-archive header is gone
+    TempDir out;
+    WriteBytes(out.Path() + "/a.txt", "kept");
+    auto r = Arj("x -p -hk -c -y -n \"" + Dos(path) + "\" \"" + DosFolder(out.Path()) + "\"");
+    EXPECT_NE(r.code, kOk);
+    EXPECT_NE(r.code, TANSU_ARC_OK_WARNING) << r.text;
+    EXPECT_EQ(ReadBytes(out.Path() + "/a.txt"), "kept");
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "ZipArchive.h"
 #include "ZipTestKit.h"
 #include "common/Overwrite.h"
 #include "platform/Cp932.h"
@@ -123,12 +124,13 @@ TEST(Unzip32Extract, OverwriteSwitchesAndQuestions) {
         platform::SetFileTimes(Dos(target), t);
     };
     reset();
-    Extract("-x -j -n", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+    // A file kept is reported: done, something skipped.
+    Extract("-x -j -n", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"", TANSU_ARC_OK_WARNING);
     EXPECT_EQ(ReadBytes(target), "old");
     {
         platform::ScriptedAnswerer answers;
         answers.Answer(platform::IDNO);
-        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"", TANSU_ARC_OK_WARNING);
         EXPECT_EQ(ReadBytes(target), "old");
         ASSERT_EQ(answers.Texts().size(), 1u);
         EXPECT_NE(answers.Texts()[0].find("a.txt"), std::string::npos);
@@ -137,7 +139,7 @@ TEST(Unzip32Extract, OverwriteSwitchesAndQuestions) {
         EXPECT_EQ(ReadBytes(target), "hello\n");
         reset();
         // No answer scripted: the default button declines.
-        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"");
+        Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), " \"a.txt\"", TANSU_ARC_OK_WARNING);
         EXPECT_EQ(ReadBytes(target), "old");
         answers.Answer(platform::IDCANCEL);
         Extract("-x -j", Fixture("mixed.zip"), tmp.Path(), "", archivers::kErrUserCancel);
@@ -157,7 +159,7 @@ TEST(Unzip32Extract, HostileNamesStayInsideAndAreReported) {
     for (const char *name : {"hostile.zip", "drive.zip"}) {
         TempDir root;
         std::string dest = root.Sub("in/dest");
-        std::string text = Extract("-x -j -o", Fixture(name), dest);
+        std::string text = Extract("-x -j -o", Fixture(name), dest, "", TANSU_ARC_OK_WARNING);
         std::vector<std::string> outside;
         for (auto &e : fs::recursive_directory_iterator(root.Path()))
             if (e.is_regular_file() && e.path().string().rfind(dest + "/", 0) != 0) outside.push_back(e.path());
@@ -165,7 +167,7 @@ TEST(Unzip32Extract, HostileNamesStayInsideAndAreReported) {
         EXPECT_NE(text.find(platform::Sjis("展開先フォルダの外")), std::string::npos) << name;
     }
     TempDir out;
-    Extract("-x -j -o", Fixture("hostile.zip"), out.Path());
+    Extract("-x -j -o", Fixture("hostile.zip"), out.Path(), "", TANSU_ARC_OK_WARNING);
     EXPECT_EQ(Tree(out.Path()), (std::map<std::string, std::string>{
                                     {"evil.txt", "../evil.txt\n"}, {"abs/x.txt", "/abs/x.txt\n"},
                                     {"a/up.txt", "a/../../up.txt\n"}, {"ok.txt", "ok.txt\n"}}));
@@ -196,4 +198,62 @@ TEST(Unzip32Extract, DamagedArchivesNeverCrashOrEscape) {
     for (auto &e : fs::directory_iterator(root.Path()))
         EXPECT_TRUE(e.path().filename() == "dest" || e.path().filename() == "fuzz.zip") << e.path();
     EXPECT_GT(runs, 20);
+}
+
+TEST(Unzip32Extract, NeverWritesThroughALinkAndReplacesALinkInAMembersPlace) {
+    TempDir root;
+    std::string dest = root.Sub("dest"), outside = root.Sub("outside");
+    WriteBytes(outside + "/victim.txt", "victim");
+    fs::create_directory_symlink("../outside", dest + "/plink");
+    fs::create_symlink("../outside/victim.txt", dest + "/flink");
+    std::string zip = root.Path() + "/links.zip";
+    WriteBytes(zip, StoredZip({{"plink/x.txt", "x"}, {"plink\\y.txt", "y"}, {"flink", "member"}, {"ok.txt", "ok"}}));
+    std::string text = Extract("-x -j -o", zip, dest, "", TANSU_ARC_OK_WARNING);
+    EXPECT_EQ(Tree(outside), (std::map<std::string, std::string>{{"victim.txt", "victim"}}));
+    EXPECT_FALSE(fs::is_symlink(dest + "/flink"));
+    EXPECT_EQ(ReadBytes(dest + "/flink"), "member");
+    EXPECT_EQ(ReadBytes(dest + "/ok.txt"), "ok");
+    EXPECT_NE(text.find("plink/x.txt" + platform::Sjis(" : シンボリックリンク")), std::string::npos) << text;
+    EXPECT_NE(text.find("plink\\y.txt" + platform::Sjis(" : シンボリックリンク")), std::string::npos) << text;
+}
+
+TEST(Unzip32Extract, OverlappingMembersRefuseTheArchive) {
+    TempDir root;
+    std::string zip = root.Path() + "/bomb.zip";
+    WriteBytes(zip, StoredZip({{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}}, std::vector<std::string>(50, "a.txt")));
+    for (const char *command : {"-l", "-t", "-x -j -o"}) {
+        SCOPED_TRACE(command);
+        std::string dest = root.Sub("out");
+        auto r = Zip(std::string(command) + " \"" + Dos(zip) + "\"" + (command[1] == 'x' ? " \"" + DosFolder(dest) + "\"" : ""));
+        EXPECT_EQ(r.code, archivers::kErrHeaderBroken);
+        EXPECT_NE(r.text.find(platform::Sjis("データの重なり")), std::string::npos) << r.text;
+        EXPECT_TRUE(Tree(dest).empty());
+    }
+    unzip32::ZipArchive arc;
+    EXPECT_EQ(arc.Open(Dos(zip)), archivers::kErrHeaderBroken);
+    EXPECT_TRUE(arc.Overlapping());
+    WriteBytes(zip, StoredZip({{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}, {"empty", ""}}));
+    EXPECT_EQ(arc.Open(Dos(zip)), kOk);
+}
+
+TEST(Unzip32Extract, ExactTimesAndModesThroughTheUmask) {
+    TempDir src;
+    // 1975 has no DOS form and 13:14:15 has an odd second: only the extended timestamp keeps them.
+    const int64_t when = 171983655;  // 1975-06-14 13:14:15 UTC
+    WriteBytes(src.Path() + "/old.txt", "old\n");
+    platform::FileTimes t;
+    t.lastWrite = t.lastAccess = when;
+    ASSERT_TRUE(platform::SetFileTimes(Dos(src.Path() + "/old.txt"), t));
+    Shell("cd " + Quote(src.Path()) + " && zip -q t.zip old.txt");
+    TempDir out;
+    Extract("-x -j -o", src.Path() + "/t.zip", out.Path());
+    ASSERT_TRUE(platform::GetFileTimes(Dos(out.Path() + "/old.txt"), t));
+    EXPECT_EQ(t.lastWrite, when);
+
+    // A member without stored permission bits gets 0666 through the umask, as any Unix tool gives.
+    WriteBytes(src.Path() + "/dos.zip", StoredZip({{"plain.txt", "p"}}));
+    mode_t before = ::umask(027);
+    Extract("-x -j -o", src.Path() + "/dos.zip", out.Path());
+    ::umask(before);
+    EXPECT_EQ(fs::status(out.Path() + "/plain.txt").permissions() & fs::perms::all, fs::perms(0640));
 }
