@@ -3,7 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/WorkArea.h"
 #include "lzh/LzhRewrite.h"
-#include "archive/MemberBuffer.h"
+#include "archive/MemberTextBuffer.h"
 
 void MemberBufferDeleter::operator()(MemberBuffer *buffer) const { doc_services::DestroyMemberBuffer(buffer); }
 
@@ -17,7 +17,7 @@ ArchiveOptions SwitchOptions() { return AppSettings::Global().GetArchiveOptions(
 
 void SetCurrentLibrary(ArchiverLibrary *library) { AppSettings::Global().m_currentLibrary = library; }
 ArchiverLibrary *CurrentLibrary() { return AppSettings::Global().m_currentLibrary; }
-MemberBuffer *CreateMemberBuffer() { return new MemberBuffer(); }
+MemberBuffer *CreateMemberBuffer() { return new MemberTextBuffer(); }
 void DestroyMemberBuffer(MemberBuffer *buffer) { delete buffer; }
 void AttachLibrary(MemberBuffer *buffer, int kind, ArchiverLibrary *library) {
     buffer->AttachLibrary(kind, library);
