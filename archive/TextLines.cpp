@@ -106,7 +106,8 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
                     ++p;
                 pending = false;
             } else if (lastTab) {
-                next = col >= W ? col - W : 0;
+                // The part of the tab beyond the edge carries over (never a whole line of blanks).
+                next = col >= W ? std::min(col - W, W - 1) : 0;
             } else if (lastControl && col > W && p - 1 > start) {
                 --p;  // a two-cell sign that did not fit moves whole
             }
@@ -234,7 +235,7 @@ void ComposeTextLine(const uint8_t *data, const LineIndex &ix, int line, int W, 
         }
     };
 
-    int i = 0;
+    int i = 0, textEnd = -1;
     while (i < n) {
         const uint8_t b = s[i];
         if (b == 0x09) {
@@ -252,6 +253,7 @@ void ComposeTextLine(const uint8_t *data, const LineIndex &ix, int line, int W, 
         } else if ((b == 0x0D || (viewer && b == 0x1A && i > 0)) && i + 1 < n && s[i + 1] == 0x0A) {
             mark(cell, cell + 2, i, i + 2);
             row.breakCell = cell + 1;
+            textEnd = cell;
             cell += 2;
             i += 2;
             break;
@@ -285,7 +287,7 @@ void ComposeTextLine(const uint8_t *data, const LineIndex &ix, int line, int W, 
             ++i;
         }
     }
-    row.length = std::min(cell, cap);
+    row.length = std::min(textEnd >= 0 ? textEnd : cell, cap);
     if (map && n > 0) mark(cell, cap, n - 1, n);
 }
 

@@ -45,7 +45,7 @@ enum class RowStyle { kViewer, kMainView };
 // One composed row: wrapWidth + 3 cells (at least kHexRowCells for hex rows), blank-filled.
 struct TextRow {
     std::string cells;
-    int length = 0;       // cells up to the end of the line's text
+    int length = 0;       // cells up to the end of the line's text (a CR LF not counted)
     int breakCell = -1;   // 1-based cell of the line-break mark, -1 when none
     int eofCell = -1;     // cell of the end-of-file byte starting the line, -1 when none
     bool hasTab = false;  // the line holds a tab byte (main-view rows)

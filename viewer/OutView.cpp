@@ -85,11 +85,17 @@ COutView *COutView::Open(QWidget *parent, const std::string &path, MemoryBlock d
                          ViewerNotifyProc notify) {
     auto *v = new COutView(path, std::move(notify));
     v->m_mainWindow = parent;
+    // Close requests while the window is being set up only stop it.
+    v->m_opening = true;
     Rect saved;
     std::string prefix;
     AppSettings::Global().GetYomiteGeometry(saved, prefix);
-    v->setGeometry(v->FrameRect(QRect(QPoint(saved.left, saved.top), QPoint(saved.right - 1, saved.bottom - 1))));
     v->show();
+    // The saved rectangle is the outer one; sizes are snapped to whole cells of text.
+    const QRect outer = v->FrameRect(QRect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top));
+    v->move(outer.topLeft());
+    v->resize(outer.size() - v->FrameExtra());
+    QCoreApplication::processEvents();
     if (v->layout()) v->layout()->activate();
     v->m_canvas.SetFont(v->m_options.font);
     v->m_cellWidth = v->m_canvas.CellWidth();
@@ -106,7 +112,7 @@ COutView *COutView::Open(QWidget *parent, const std::string &path, MemoryBlock d
     } else {
         loaded = v->LoadFile();
     }
-    if (!loaded) {
+    if (!loaded || v->m_bStop) {
         v->m_closing = true;
         v->m_notify = {};
         delete v;
@@ -115,7 +121,9 @@ COutView *COutView::Open(QWidget *parent, const std::string &path, MemoryBlock d
     v->m_opened = true;
     if (v->m_notify) v->m_notify(v, 0);
     v->m_clockTimer = v->startTimer(kClockPeriodMs);
-    if (!v->BuildLineIndex()) {
+    const bool indexed = v->BuildLineIndex();
+    v->m_opening = false;
+    if (!indexed) {
         v->m_bStop = true;
         v->Close();
         return nullptr;
@@ -153,9 +161,15 @@ bool COutView::LoadFile() {
     return true;
 }
 
+QSize COutView::FrameExtra() const {
+    const QRect outer = frameGeometry(), inner = geometry();
+    return outer.size() - inner.size();
+}
+
 QRect COutView::FrameRect(const QRect &saved) const {
-    const int ncWidth = m_vbar->sizeHint().width();
-    const int ncHeight = menuBar()->sizeHint().height();
+    const QSize extra = FrameExtra();
+    const int ncWidth = extra.width() + m_vbar->sizeHint().width();
+    const int ncHeight = extra.height() + menuBar()->sizeHint().height();
     const int cw = std::max(m_cellWidth, 1), ch = std::max(m_cellHeight, 1);
     QRect screen(0, 0, 1024, 768);
     if (QScreen *s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
@@ -208,13 +222,13 @@ void COutView::CalcKeyRects() {
 
 void COutView::RecordRect() {
     if (isMinimized() || isMaximized() || !m_opened) return;
-    const QRect g = geometry();
+    const QRect g = frameGeometry();
     AppSettings::Global().m_yomiteRect = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 void COutView::Close() {
     m_bStop = true;
-    if (m_indexing || m_closing) return;
+    if (m_indexing || m_opening || m_closing) return;
     m_closing = true;
     m_dragTimer->stop();
     m_scrollTimer->stop();

@@ -106,7 +106,9 @@ private:
     COutView(const std::string &path, ViewerNotifyProc notify);
 
     // Open steps.
+    // The outer rectangle at open from the saved one (empty: the default size).
     QRect FrameRect(const QRect &saved) const;
+    QSize FrameExtra() const;  // window frame around the window's own area
     bool LoadFile();
     void BuildMenu();
     void RegisterCommands();
@@ -193,6 +195,7 @@ private:
     bool m_bTextMode = true;
     bool m_bStop = false;
     bool m_indexing = false;
+    bool m_opening = false;
     bool m_contextMenuOpen = false;
     bool m_editorRequested = false;
     bool m_closing = false;
