@@ -388,7 +388,7 @@ TEST_F(ViewerTest, Screenshots) {
     AppSettings::Global().UnderLine = 1;
     std::string text = S("日本語のテキスト\tタブの後\r\n") + S("とても長い行がここにあります。") +
                        std::string(60, 'x') + S("折り返しの後に続く文字列") + "\r\n" +
-                       std::string("ctrl \x01\x02\x1B bytes\r\nlf only\n", 25) + S("ﾊﾝｶｸｶﾅ and ASCII\r\n") +
+                       std::string("ctrl \x01\x02\x1B bytes\r\nlf only\n", 24) + S("ﾊﾝｶｸｶﾅ and ASCII\r\n") +
                        std::string("\x1A", 1);
     Viewer v(text, 80, 12);
     Press(v.get(), CellPoint(v.get(), 3, 1));
