@@ -14,29 +14,45 @@ namespace {
 using platform::IsLeadByte;
 using platform::IsTrailByte;
 
-// Byte classes of the split's fast path: one cell, lead byte, anything else.
-enum : uint8_t { kOneCell = 0, kLead = 1, kSpecial = 2 };
+// Byte classes of the split's fast path.
+enum : uint8_t { kOneCell, kLead, kControl, kTab, kEofMark, kLineEnd };  // order matters
 
 struct ClassTable {
     uint8_t cls[256];
     constexpr ClassTable() : cls() {
         for (int b = 0; b < 256; ++b) {
             const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-            cls[b] = b < 0x20 ? kSpecial : lead ? kLead : kOneCell;
+            cls[b] = b == 0x09                  ? kTab
+                     : (b == 0x0A || b == 0x0D) ? kLineEnd
+                     : b == 0x1A                ? kEofMark
+                     : b < 0x20                 ? kControl
+                     : lead                     ? kLead
+                                                : kOneCell;
         }
     }
 };
 constexpr ClassTable kClasses;
 
-// Eight bytes that are all printable ASCII (0x20-0x7E).
-inline bool AllPrintable(const uint8_t *p) {
+struct TrailTable {
+    uint8_t trail[256];
+    constexpr TrailTable() : trail() {
+        for (int b = 0; b < 256; ++b) trail[b] = b >= 0x40 && b <= 0xFC && b != 0x7F;
+    }
+};
+constexpr TrailTable kTrails;
+
+// Mask with the high bit set in every byte of the eight at p that is not printable ASCII
+// (0x20-0x7E); bits above the first such byte may be set too.
+inline uint64_t NonPrintable(const uint8_t *p) {
     uint64_t x;
     std::memcpy(&x, p, 8);
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const uint64_t below20 = (x - ones * 0x20) & ~x;  // high bit set where a byte < 0x20 (or above a borrow)
-    const uint64_t above7e = (x + ones) | x;          // high bit set where a byte >= 0x7F
-    return ((below20 | above7e) & highs) == 0;
+    const uint64_t below20 = (x - ones * 0x20) & ~x;
+    const uint64_t above7e = (x + ones) | x;
+    return (below20 | above7e) & highs;
 }
+
+inline bool IsAscii(uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
 // The sixteenth byte of a full row is a lead byte that the row's ASCII column leaves open.
 bool OpenLeadAtRowEnd(const uint8_t *row) {
@@ -50,16 +66,14 @@ inline bool IsPrintable(uint8_t b) { return (b >= 0x20 && b <= 0x7E) || platform
 }  // namespace
 
 void LineIndex::Clear() {
-    starts.clear();
-    lengths.clear();
-    leading.clear();
+    lines.clear();
     hasControlCodes = false;
 }
 
-void LineIndex::ShrinkToFit() {
-    starts.shrink_to_fit();
-    lengths.shrink_to_fit();
-    leading.shrink_to_fit();
+int LineIndex::LineOfByte(uint32_t offset) const {
+    const auto it = std::upper_bound(lines.begin(), lines.end(), offset,
+                                     [](uint32_t o, const DisplayLine &l) { return o < l.start; });
+    return std::max(int(it - lines.begin()) - 1, 0);
 }
 
 SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex &ix, int step,
@@ -68,31 +82,13 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
     T = std::clamp(T, 1, kMaxTabWidth);
     ix.Clear();
     try {
-        const std::size_t estimate = size / uint32_t(W) + 1;
-        ix.starts.reserve(estimate);
-        ix.lengths.reserve(estimate);
-        ix.leading.reserve(estimate);
+        ix.lines.reserve(size / 40 + 16);
     } catch (const std::bad_alloc &) {}
     bool control = false;
     uint32_t p = 0, start = 0;
     int col = 0, leading = 0;
     bool lineEnd = false, pending = false, lastTab = false, lastControl = false;
-    int count = 0;
-
-    auto record = [&](uint32_t end) -> bool {
-        try {
-            ix.starts.push_back(start);
-            ix.lengths.push_back(uint16_t(end - start));
-            ix.leading.push_back(uint16_t(leading));
-        } catch (const std::bad_alloc &) {
-            ix.starts.resize(std::size_t(count));
-            ix.lengths.resize(std::size_t(count));
-            ix.leading.resize(std::size_t(count));
-            return false;
-        }
-        ++count;
-        return true;
-    };
+    int untilProgress = step > 0 ? step : -1;
 
     while (p < size) {
         // Wrap check: end the line before this byte.
@@ -111,7 +107,9 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
             } else if (lastControl && col > W && p - 1 > start) {
                 --p;  // a two-cell sign that did not fit moves whole
             }
-            if (!record(p)) {
+            try {
+                ix.lines.push_back(DisplayLine{start, uint16_t(p - start), uint16_t(leading)});
+            } catch (const std::bad_alloc &) {
                 ix.hasControlCodes = control;
                 return SplitResult::kOutOfMemory;
             }
@@ -120,36 +118,55 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
             col = next;
             lineEnd = false;
             lastControl = false;
-            if (step > 0 && count % step == 0 && progress && !progress(count)) {
-                ix.hasControlCodes = control;
-                return SplitResult::kStopped;
+            if (--untilProgress == 0) {
+                untilProgress = step;
+                if (progress && !progress(ix.Count())) {
+                    ix.hasControlCodes = control;
+                    return SplitResult::kStopped;
+                }
             }
             if (p >= size) break;
         }
 
-        // Fast path: printable ASCII, other one-cell bytes and whole double-byte characters.
+        // Fast path: bytes that cannot end the line here, as long as they fit.
         if (!pending) {
             const uint32_t from = p;
-            while (col < W) {
-                if (col + 8 <= W && p + 8 <= size && AllPrintable(d + p)) {
-                    col += 8;
-                    p += 8;
-                    continue;
-                }
-                if (p >= size) break;
-                const uint8_t c = kClasses.cls[d[p]];
-                if (c == kOneCell) {
-                    ++col;
-                    ++p;
-                } else if (c == kLead) {
-                    if (p + 1 < size && IsTrailByte(d[p + 1])) {
-                        if (col + 2 > W) break;
-                        col += 2;
-                        p += 2;
-                    } else {
-                        ++col;
-                        ++p;
+            while (col < W && p < size) {
+                if (IsAscii(d[p]) && p + 8 <= size && col + 8 <= W) {
+                    const uint64_t other = NonPrintable(d + p);
+                    if (other == 0) {
+                        p += 8;
+                        col += 8;
+                        continue;
                     }
+                    const int n = __builtin_ctzll(other) / 8;
+                    p += uint32_t(n);
+                    col += n;
+                }
+                const uint8_t b = d[p];
+                const uint8_t c = kClasses.cls[b];
+                if (c == kOneCell) {
+                    ++p;
+                    ++col;
+                } else if (c == kLead) {
+                    if (p + 1 < size && kTrails.trail[d[p + 1]]) {
+                        if (col + 2 > W) break;
+                        p += 2;
+                        col += 2;
+                    } else {
+                        ++p;
+                        ++col;
+                    }
+                } else if (c == kControl || (c == kEofMark && p != start)) {
+                    if (col + 2 > W) break;
+                    ++p;
+                    col += 2;
+                    control = true;
+                } else if (c == kTab) {
+                    const int stop = col - col % T + T;
+                    if (stop >= W) break;
+                    ++p;
+                    col = stop;
                 } else {
                     break;
                 }
@@ -196,11 +213,14 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
         }
         ++p;
     }
-    if (p > start && !record(p)) {
-        ix.hasControlCodes = control;
-        return SplitResult::kOutOfMemory;
-    }
     ix.hasControlCodes = control;
+    if (p > start) {
+        try {
+            ix.lines.push_back(DisplayLine{start, uint16_t(p - start), uint16_t(leading)});
+        } catch (const std::bad_alloc &) {
+            return SplitResult::kOutOfMemory;
+        }
+    }
     return SplitResult::kDone;
 }
 
@@ -218,10 +238,11 @@ void ComposeTextLine(const uint8_t *data, const LineIndex &ix, int line, int W, 
         map->end.assign(std::size_t(cap), 0);
     }
     if (line < 0 || line >= ix.Count()) return;
-    const uint8_t *s = data + ix.starts[std::size_t(line)];
-    const int n = ix.lengths[std::size_t(line)];
+    const DisplayLine &l = ix[line];
+    const uint8_t *s = data + l.start;
+    const int n = l.length;
     char *out = row.cells.data();
-    int cell = ix.leading[std::size_t(line)];
+    int cell = l.leading;
     const bool viewer = style == RowStyle::kViewer;
 
     auto put = [&](int at, char c) {
@@ -238,6 +259,18 @@ void ComposeTextLine(const uint8_t *data, const LineIndex &ix, int line, int W, 
     int i = 0, textEnd = -1;
     while (i < n) {
         const uint8_t b = s[i];
+        if (IsAscii(b)) {
+            // A run of printable ASCII as it is.
+            int run = 1;
+            while (i + run < n && IsAscii(s[i + run])) ++run;
+            const int fit = std::max(0, std::min(run, cap - cell));
+            std::memcpy(out + cell, s + i, std::size_t(fit));
+            if (map)
+                for (int k = 0; k < run; ++k) mark(cell + k, cell + k + 1, i + k, i + k + 1);
+            cell += run;
+            i += run;
+            continue;
+        }
         if (b == 0x09) {
             if (viewer) {
                 const int next = cell - cell % T + T;
@@ -348,33 +381,42 @@ int SourceLine(const uint8_t *data, const LineIndex &ix, int line) {
     int lines = 1;
     const int end = std::min(line, ix.Count());
     for (int k = 0; k < end; ++k) {
-        const uint16_t n = ix.lengths[std::size_t(k)];
-        if (n > 0 && data[ix.starts[std::size_t(k)] + n - 1] == 0x0A) ++lines;
+        const DisplayLine &l = ix[k];
+        if (l.length > 0 && data[l.start + l.length - 1] == 0x0A) ++lines;
     }
     return lines;
 }
 
 int FindInRow(std::string_view row, std::string_view pattern, bool ignoreCase, bool up, int after, int before) {
     const int n = int(pattern.size());
-    const int L = int(row.size());
-    if (n == 0 || L - n <= 0) return -1;
-    auto upper = [](unsigned char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; };
-    const unsigned char first = ignoreCase ? upper(pattern[0]) : static_cast<unsigned char>(pattern[0]);
+    const int limit = int(row.size()) - n;  // candidates lie below it
+    if (n == 0 || limit <= 0) return -1;
+    auto other = [](unsigned char ch) -> unsigned char {
+        if (ch >= 'a' && ch <= 'z') return ch - 32;
+        if (ch >= 'A' && ch <= 'Z') return ch + 32;
+        return ch;
+    };
+    const unsigned char first = static_cast<unsigned char>(pattern[0]);
+    const unsigned char second = ignoreCase ? other(first) : first;
+    const char *base = row.data();
     int found = -1;
-    bool skip = false;
-    for (int pos = 0; pos < L - n; ++pos) {
-        if (skip) {
-            skip = false;
-            continue;
-        }
-        const unsigned char b = static_cast<unsigned char>(row[std::size_t(pos)]);
-        skip = IsLeadByte(b);
-        if (pos <= after) continue;
-        if (pos >= before) break;
-        if ((ignoreCase ? upper(b) : b) != first) continue;
-        const std::string_view here = row.substr(std::size_t(pos), std::size_t(n));
+    int walk = 0;  // the candidates are the positions this walk visits (a lead byte takes two)
+    int pos = 0;
+    while (pos < limit) {
+        // The next position holding the pattern's first byte.
+        const void *a = std::memchr(base + pos, first, std::size_t(limit - pos));
+        const void *b = second != first ? std::memchr(base + pos, second, std::size_t(limit - pos)) : nullptr;
+        if (!a && !b) break;
+        const char *hit = static_cast<const char *>(!a ? b : !b ? a : std::min(a, b));
+        const int q = int(hit - base);
+        while (walk < q) walk += IsLeadByte(static_cast<unsigned char>(base[walk])) ? 2 : 1;
+        pos = q + 1;
+        if (walk != q) continue;  // the second byte of a candidate lead byte
+        if (q >= before) break;
+        if (q <= after) continue;
+        const std::string_view here = row.substr(std::size_t(q), std::size_t(n));
         if (ignoreCase ? platform::EqualNoCase(here, pattern) : here == pattern) {
-            found = pos;
+            found = q;
             if (!up) break;
         }
     }

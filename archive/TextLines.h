@@ -16,16 +16,25 @@ inline constexpr int kMaxTabWidth = 64;
 // Cells of a hex-dump row (offset, 16 entries, ASCII column and its bars).
 inline constexpr int kHexRowCells = 80;
 
+// One display line: offset of its first byte, its byte count and the blank columns before its
+// first byte (non-zero after a tab crossed the edge).
+struct DisplayLine {
+    uint32_t start;
+    uint16_t length;
+    uint16_t leading;
+};
+
 // Display lines over a block of bytes. Lines are offsets into the block, never copies.
 struct LineIndex {
-    std::vector<uint32_t> starts;   // offset of each line's first byte
-    std::vector<uint16_t> lengths;  // byte count of each line
-    std::vector<uint16_t> leading;  // blank columns before the first byte (after a tab crossed the edge)
-    bool hasControlCodes = false;   // a control byte other than tab, CR LF and the end-of-file mark
+    std::vector<DisplayLine> lines;
+    bool hasControlCodes = false;  // a control byte other than tab, CR LF and the end-of-file mark
 
-    int Count() const { return static_cast<int>(starts.size()); }
+    int Count() const { return static_cast<int>(lines.size()); }
+    const DisplayLine &operator[](int i) const { return lines[static_cast<std::size_t>(i)]; }
+    // The line holding the byte at offset (0 when there are no lines).
+    int LineOfByte(uint32_t offset) const;
     void Clear();
-    void ShrinkToFit();
+    void ShrinkToFit() { lines.shrink_to_fit(); }
 };
 
 enum class SplitResult { kDone, kStopped, kOutOfMemory };

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kClockPeriodMs = 1000;
 constexpr int kIndexProgressStep = 40;
+constexpr int kIndexPumpMs = 15;
 const char kMessageCaption[] = "Yomiteメッセージ";
 
 QString Q(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -313,6 +314,7 @@ bool COutView::BuildLineIndex() {
     m_row = textlines::TextRow();
     m_bStop = false;
     m_indexing = true;
+    m_pumpClock.invalidate();
     m_selection.active = false;
     if (m_bTextMode) m_displayCount = 0;
     InvalidateRect();
@@ -333,6 +335,10 @@ bool COutView::OnIndexProgress(int count) {
     if (count < m_nRows) return !m_bStop;
     if (m_bTextMode) m_displayCount = count;
     if (count % 100 == 0 || count == m_nRows) {
+        // Pending input runs at most every kIndexPumpMs after the first page; on a large member
+        // the pumps would otherwise cost more than the indexing itself.
+        if (count != m_nRows && m_pumpClock.isValid() && m_pumpClock.elapsed() < kIndexPumpMs) return !m_bStop;
+        m_pumpClock.start();
         if (count == m_nRows) UpdateScrollBar();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (m_bStop) return false;

@@ -2,6 +2,7 @@
 // hex dump, on a grid of fixed-pitch cells painted into a back buffer, with search, go to line,
 // copy and the hand-off to the text editor.
 #pragma once
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -196,6 +197,7 @@ private:
     bool m_bStop = false;
     bool m_indexing = false;
     bool m_opening = false;
+    QElapsedTimer m_pumpClock;  // since the last pump of an indexing run
     bool m_contextMenuOpen = false;
     bool m_editorRequested = false;
     bool m_closing = false;

@@ -40,7 +40,7 @@ uint32_t COutView::CellByte(int line, int column, bool end) const {
     textlines::ComposeTextLine(m_data.data(), m_index, line, std::max(m_nColumns, 1), m_tabWidth,
                                textlines::RowStyle::kViewer, row, &map);
     column = std::clamp(column, 0, int(map.first.size()) - 1);
-    const uint32_t start = m_index.starts[std::size_t(line)];
+    const uint32_t start = m_index[line].start;
     return start + (end ? map.end[std::size_t(column)] : map.first[std::size_t(column)]);
 }
 
@@ -53,7 +53,7 @@ std::string COutView::SelectedBytes(bool &hasControl) const {
     uint32_t to;
     const int endLine = std::min(s.endLine, last);
     if (s.endColumn < 0)
-        to = m_index.starts[std::size_t(endLine)];  // the end of the line before
+        to = m_index[endLine].start;  // the end of the line before
     else
         to = CellByte(endLine, s.endColumn, true);
     if (to <= from) return {};
@@ -240,9 +240,7 @@ void COutView::RequestEditor() {
     int line = current;
     if (!m_bTextMode) {
         // A hex row stands for the display line that holds its first byte.
-        const uint32_t byte = uint32_t(current) * 16;
-        const auto it = std::upper_bound(m_index.starts.begin(), m_index.starts.end(), byte);
-        line = std::max(int(it - m_index.starts.begin()) - 1, 0);
+        line = m_index.LineOfByte(uint32_t(current) * 16);
     }
     const int source = textlines::SourceLine(m_data.data(), m_index, line);
     m_editorRequested = true;

@@ -50,7 +50,8 @@ std::string Corpus(int kind, std::size_t bytes) {
         return out;
     }
     std::vector<std::string> words;
-    const std::string kana = platform::Sjis("日本語のテキストを表示する速度を測りますアイウエオかきくけこ漢字仮名交じり文");
+    const std::string kana =
+        platform::Sjis("日本語のテキストを表示する速度を測りますアイウエオかきくけこ漢字仮名交じり文");
     for (int i = 0; i < 3000; ++i) {
         std::string w;
         const int n = 2 + int(rng() % 8);
@@ -128,8 +129,7 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
     std::printf("viewer index: %zu MB per file, %d runs after a warm-up, medians\n", megabytes, runs);
-    std::printf("%-16s %10s %10s %10s %12s %10s\n", "data", "lines", "wc -l s", "index s", "index MB/s",
-                "wc/index");
+    std::printf("%-16s %10s %10s %10s %12s %10s\n", "data", "lines", "wc -l s", "index s", "index MB/s", "wc/index");
     for (int k = 0; k < 3; ++k) {
         int lines = 0;
         TimeWc(paths[std::size_t(k)]);

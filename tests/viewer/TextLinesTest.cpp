@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,97 @@ TEST(TextLines, WrapRules) {
         {"a width of one cell still advances", a + std::string("\x01\t", 2) + "x", 1, 8, {a, "^A", "", "x"}},
     };
     for (const Case &c : cases) EXPECT_EQ(Rows(c.data, c.W, c.T), c.rows) << c.name;
+}
+
+namespace {
+
+// The split byte by byte, without the fast paths of SplitLines.
+LineIndex ReferenceSplit(const std::string &text, int W, int T) {
+    LineIndex ix;
+    const auto *d = Bytes(text);
+    const uint32_t size = uint32_t(text.size());
+    uint32_t p = 0, start = 0;
+    int col = 0, leading = 0;
+    bool lineEnd = false, pending = false, lastTab = false, lastControl = false;
+    auto lead = [](uint8_t b) { return platform::IsLeadByte(b); };
+    auto trail = [](uint8_t b) { return platform::IsTrailByte(b); };
+    while (p < size) {
+        if (lineEnd || col >= W) {
+            int next = 0;
+            if (pending) {
+                if (p - 1 > start)
+                    --p;
+                else
+                    ++p;
+                pending = false;
+            } else if (lastTab) {
+                next = col >= W ? std::min(col - W, W - 1) : 0;
+            } else if (lastControl && col > W && p - 1 > start) {
+                --p;
+            }
+            ix.lines.push_back({start, uint16_t(p - start), uint16_t(leading)});
+            start = p;
+            col = leading = next;
+            lineEnd = lastControl = false;
+            if (p >= size) break;
+        }
+        const uint8_t b = d[p];
+        if (b == 0x0D && p + 1 < size && d[p + 1] == 0x0A) {
+            col += 1;
+            p += 2;
+            lineEnd = true;
+            lastTab = lastControl = false;
+            continue;
+        }
+        if (pending)
+            pending = false;
+        else if (lead(b) && p + 1 < size && trail(d[p + 1]))
+            pending = true;
+        lastControl = false;
+        if (b == 0x09) {
+            col = col - col % T + T;
+            lastTab = true;
+        } else if (b == 0x1A && p == start) {
+            col += 2;
+            lineEnd = true;
+            lastTab = false;
+        } else if (b < 0x20) {
+            if (b == 0x0A || b == 0x0D) lineEnd = true;
+            col += 2;
+            lastControl = ix.hasControlCodes = true;
+            lastTab = false;
+        } else {
+            col += 1;
+            lastTab = false;
+        }
+        ++p;
+    }
+    if (p > start) ix.lines.push_back({start, uint16_t(p - start), uint16_t(leading)});
+    return ix;
+}
+
+}  // namespace
+
+TEST(TextLines, SplitMatchesTheByteByByteRules) {
+    const std::string alphabet("aaaaaaaaaaaaaaaa  \t\r\n\x01\x1A\x82\x82\xA0\x40\x7F\xE0\xFC\xB1\x81\x9F", 33);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = int(rng() % 300);
+        for (int i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
+        const int W = std::vector<int>{1, 2, 3, 5, 8, 13, 80}[rng() % 7];
+        const int T = std::vector<int>{1, 4, 8}[rng() % 3];
+        LineIndex fast;
+        SplitLines(Bytes(text), uint32_t(text.size()), W, T, fast);
+        const LineIndex slow = ReferenceSplit(text, W, T);
+        ASSERT_EQ(fast.Count(), slow.Count()) << "round " << round;
+        for (int i = 0; i < fast.Count(); ++i) {
+            ASSERT_EQ(fast[i].start, slow[i].start) << "round " << round << " line " << i;
+            ASSERT_EQ(fast[i].length, slow[i].length) << "round " << round << " line " << i;
+            ASSERT_EQ(fast[i].leading, slow[i].leading) << "round " << round << " line " << i;
+        }
+        ASSERT_EQ(fast.hasControlCodes, slow.hasControlCodes) << "round " << round;
+    }
 }
 
 TEST(TextLines, RowFactsAndCellMap) {
