@@ -387,6 +387,37 @@ int SourceLine(const uint8_t *data, const LineIndex &ix, int line) {
     return lines;
 }
 
+std::string LiteralPart(std::string_view pattern) {
+    auto literal = [](unsigned char b) {
+        // Blanks, caret signs (^ and @ A-Z [ \ ] ^ _), dots and "[EOF]" are made by the composition.
+        return b > 0x20 && b != '.' && !(b >= '@' && b <= '_');
+    };
+    std::string_view best;
+    std::size_t runStart = 0, i = 0;
+    auto close = [&](std::size_t end) {
+        if (end - runStart > best.size()) best = pattern.substr(runStart, end - runStart);
+    };
+    while (i < pattern.size()) {
+        const unsigned char b = static_cast<unsigned char>(pattern[i]);
+        if (IsLeadByte(b) && i + 1 < pattern.size() && IsTrailByte(static_cast<unsigned char>(pattern[i + 1]))) {
+            i += 2;
+        } else if (literal(b) && !IsLeadByte(b)) {
+            ++i;
+        } else {
+            close(i);
+            runStart = ++i;
+        }
+    }
+    close(i);
+    return std::string(best);
+}
+
+bool LineHolds(const uint8_t *data, const LineIndex &index, int line, std::string_view part) {
+    if (part.empty()) return true;
+    const DisplayLine &l = index[line];
+    return memmem(data + l.start, l.length, part.data(), part.size()) != nullptr;
+}
+
 int FindInRow(std::string_view row, std::string_view pattern, bool ignoreCase, bool up, int after, int before) {
     const int n = int(pattern.size());
     const int limit = int(row.size()) - n;  // candidates lie below it

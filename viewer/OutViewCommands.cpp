@@ -179,7 +179,10 @@ void COutView::Search(bool up) {
     if (current != m_lastHitLine) m_lastHitLine = m_lastHitColumn = -1;
     const int start = std::min(current, m_displayCount - 1);
     const int step = up ? -1 : 1;
+    // Lines without the pattern's literal part cannot show the pattern: they are not composed.
+    const std::string literal = m_bTextMode && !m_ignoreCase ? textlines::LiteralPart(pattern) : std::string();
     for (int line = start; line >= 0 && line < m_displayCount; line += step) {
+        if (!literal.empty() && !textlines::LineHolds(m_data.data(), m_index, line, literal)) continue;
         int after = -1, before = 0x7FFFFFFF;
         if (line == m_lastHitLine) {
             if (up) {

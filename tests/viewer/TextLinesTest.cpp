@@ -294,3 +294,51 @@ TEST(TextLines, FindInRowFollowsCharacterBoundaries) {
     for (const Case &c : cases)
         EXPECT_EQ(FindInRow(c.row, c.pattern, c.ignoreCase, c.up, c.after, c.before), c.expected) << c.name;
 }
+
+TEST(TextLines, LiteralPartOfAPattern) {
+    const std::string kanji = S("漢字");  // 8A BF 8E 9A
+    const std::string at = S("ＡＢ");     // 82 60 82 61: trail bytes in the caret range
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"no such text here", "such"},  // blanks split it; the first longest part wins
+        {"x^Ay", "x"},                  // caret signs and their letters
+        {"ab.cd[EOF]", "ab"},
+        {"ABC", ""},
+        {"a" + kanji + "b", "a" + kanji + "b"},
+        {at + "Z", at},                      // whole characters whatever their trail bytes
+        {std::string("\x82") + "1x", "1x"},  // a lone lead byte shows blank
+    };
+    for (const auto &[pattern, part] : cases) EXPECT_EQ(LiteralPart(pattern), part) << pattern;
+
+    const std::string data = "one\r\ntwo such\r\n";
+    LineIndex index;
+    SplitLines(Bytes(data), uint32_t(data.size()), 80, 4, index);
+    EXPECT_FALSE(LineHolds(Bytes(data), index, 0, "such"));
+    EXPECT_TRUE(LineHolds(Bytes(data), index, 1, "such"));
+    EXPECT_TRUE(LineHolds(Bytes(data), index, 0, ""));
+}
+
+TEST(TextLines, EveryTextShownInARowHasItsLiteralPartInTheLine) {
+    const std::string alphabet("abcAB ^.[]@_\t\r\n\x01\x1A\x82\x82\xA0\x40\x60\x7F\xE0\xB1\x81\x9F", 27);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0, n = 1 + int(rng() % 200); i < n; ++i) text += alphabet[rng() % alphabet.size()];
+        const int W = 1 + int(rng() % 30);
+        LineIndex index;
+        SplitLines(Bytes(text), uint32_t(text.size()), W, 4, index);
+        TextRow row;
+        for (int line = 0; line < index.Count(); ++line) {
+            ComposeTextLine(Bytes(text), index, line, W, 4, RowStyle::kViewer, row);
+            // Patterns that start where a match can start: not on the second byte of a character.
+            std::vector<std::size_t> candidates;
+            for (std::size_t q = 0; q < row.cells.size(); q += platform::IsLeadByte(uint8_t(row.cells[q])) ? 2 : 1)
+                candidates.push_back(q);
+            for (int k = 0; k < 5; ++k) {
+                const std::size_t from = candidates[rng() % candidates.size()];
+                const std::string pattern = row.cells.substr(from, 1 + rng() % (row.cells.size() - from));
+                ASSERT_TRUE(LineHolds(Bytes(text), index, line, LiteralPart(pattern)))
+                    << "round " << round << " line " << line << " pattern " << pattern;
+            }
+        }
+    }
+}
