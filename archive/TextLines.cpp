@@ -120,6 +120,7 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
             lastControl = false;
             if (--untilProgress == 0) {
                 untilProgress = step;
+                ix.hasControlCodes = control;  // readable while the split runs
                 if (progress && !progress(ix.Count())) {
                     ix.hasControlCodes = control;
                     return SplitResult::kStopped;
@@ -329,7 +330,7 @@ void ComposeHexLine(const uint8_t *data, uint32_t size, int r, int rowCells, Tex
     out.cells.assign(std::size_t(cap), ' ');
     out.breakCell = out.eofCell = -1;
     out.hasTab = false;
-    out.length = cap;
+    out.length = kHexRowCells;
     if (r < 0 || r >= HexRowCount(size)) return;
     char *c = out.cells.data();
     static const char digits[] = "0123456789ABCDEF";

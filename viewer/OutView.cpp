@@ -109,7 +109,8 @@ COutView *COutView::Open(QWidget *parent, const std::string &path, MemoryBlock d
     if (data) {
         v->m_data = std::move(data);
         v->m_size = size;
-        loaded = v->m_size > 0;
+        // Display lines and rows are counted in ints: every line holds at least one byte.
+        loaded = size > 0 && size <= 0x7FFFFFFEu;
     } else {
         loaded = v->LoadFile();
     }

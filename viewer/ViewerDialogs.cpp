@@ -77,7 +77,7 @@ public:
         const int scrollBar = viewer->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const QRect v = viewer->frameGeometry();
         const int left = std::max(0, v.right() + 1 - frameGeometry().width() - scrollBar);
-        move(left, v.top());
+        move(left, frameGeometry().top());
     }
 
 private:
@@ -135,8 +135,8 @@ public:
                       SearchRequest search) override {
         auto *dialog = new FindDialog(viewer, history, proposeUp, ignoreCase, std::move(search));
         dialog->setWindowFlag(Qt::Tool);
-        dialog->PlaceAtRightEdge(viewer);
         dialog->show();
+        dialog->PlaceAtRightEdge(viewer);
         return dialog;
     }
 
