@@ -324,6 +324,10 @@ bool COutView::BuildLineIndex() {
                               [this](int count) { return OnIndexProgress(count); });
     m_index.ShrinkToFit();
     m_indexing = false;
+    // A size change during the run was not laid out: do it once the run is off the stack.
+    if (m_surface->width() / std::max(m_cellWidth, 1) != m_nColumns ||
+        std::max(m_surface->height() / std::max(m_cellHeight, 1) - 2, 1) != m_nRows)
+        QTimer::singleShot(0, this, &COutView::OnSurfaceResized);
     m_displayCount = m_bTextMode ? m_index.Count() : textlines::HexRowCount(m_size);
     m_nTopLine = std::clamp(m_nTopLine, 0, std::max(m_displayCount - 1, 0));
     UpdateScrollBar();

@@ -55,8 +55,10 @@ std::string Corpus(int kind, std::size_t bytes) {
     for (int i = 0; i < 3000; ++i) {
         std::string w;
         const int n = 2 + int(rng() % 8);
+        // Shift-JIS text: three words of four in double-byte characters, the rest in ASCII.
+        const bool wide = kind == 1 && rng() % 4 != 0;
         for (int j = 0; j < n; ++j) {
-            if (kind == 1 && rng() % 4 != 0) {
+            if (wide) {
                 const std::size_t at = (rng() % (kana.size() / 2)) * 2;
                 w += kana.substr(at, 2);
             } else {

@@ -354,6 +354,33 @@ TEST_F(ViewerTest, EscWhileIndexingAtOpenClosesTheViewer) {
     EXPECT_EQ(notes, (Notes{{true, 0}, {false, 0}}));
 }
 
+TEST_F(ViewerTest, ResizeWhileIndexingIsLaidOutAfterwards) {
+    const std::string data = NumberedLines(300000);
+    MemoryBlock block = MemoryBlock::Allocate(data.size() + 1);
+    std::memcpy(block.data(), data.data(), data.size());
+    std::function<void()> resize = [&resize] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<COutView *>(w); v && v->isVisible()) {
+                if (!v->IsIndexing()) {
+                    QTimer::singleShot(0, resize);
+                    return;
+                }
+                SizeTo(v, 50, 10);
+                EXPECT_NE(v->Columns(), 50);  // not while the run is on
+            }
+    };
+    QTimer::singleShot(0, resize);
+    QPointer<COutView> v = COutView::Open(nullptr, "C:\\big.txt", std::move(block), uint32_t(data.size()));
+    ASSERT_TRUE(v);
+    Spin(50);
+    EXPECT_EQ(v->Columns(), 50);
+    EXPECT_EQ(v->Rows(), 8);
+    EXPECT_EQ(v->LineCount(), 300000);
+    EXPECT_EQ(Row(v, 8), "line000007");
+    v->Close();
+    DeleteClosed();
+}
+
 TEST_F(ViewerTest, LoadsFilesAndReportsMissingOnes) {
     const std::string home = std::getenv("HOME");
     std::ofstream(home + "/note.txt", std::ios::binary) << "from disk\r\n";
