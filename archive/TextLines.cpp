@@ -41,15 +41,13 @@ struct TrailTable {
 };
 constexpr TrailTable kTrails;
 
-// Mask with the high bit set in every byte of the eight at p that is not printable ASCII
-// (0x20-0x7E); bits above the first such byte may be set too.
-inline uint64_t NonPrintable(const uint8_t *p) {
+// Mask with the high bit set in every byte of the eight at p below 0x20; bits above the first
+// such byte may be set too.
+inline uint64_t Below20(const uint8_t *p) {
     uint64_t x;
     std::memcpy(&x, p, 8);
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const uint64_t below20 = (x - ones * 0x20) & ~x;
-    const uint64_t above7e = (x + ones) | x;
-    return (below20 | above7e) & highs;
+    return (x - ones * 0x20) & ~x & highs;
 }
 
 inline bool IsAscii(uint8_t b) { return b >= 0x20 && b <= 0x7E; }
@@ -129,36 +127,29 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
             if (p >= size) break;
         }
 
-        // Fast path: bytes that cannot end the line here, as long as they fit.
+        // Fast path. Every byte from 0x20 up takes one cell (a double-byte character two bytes and
+        // two cells), so a stretch without bytes below 0x20 is consumed by counting; caret signs and
+        // tabs that fit go in between. Only the edge needs the character boundaries.
         if (!pending) {
             const uint32_t from = p;
             while (col < W && p < size) {
-                if (IsAscii(d[p]) && p + 8 <= size && col + 8 <= W) {
-                    const uint64_t other = NonPrintable(d + p);
-                    if (other == 0) {
-                        p += 8;
-                        col += 8;
-                        continue;
+                const uint32_t room = std::min(uint32_t(W - col), size - p);
+                uint32_t k = 0;
+                while (k + 8 <= room) {
+                    const uint64_t low = Below20(d + p + k);
+                    if (low != 0) {
+                        k += uint32_t(__builtin_ctzll(low) / 8);
+                        goto counted;
                     }
-                    const int n = __builtin_ctzll(other) / 8;
-                    p += uint32_t(n);
-                    col += n;
+                    k += 8;
                 }
-                const uint8_t b = d[p];
-                const uint8_t c = kClasses.cls[b];
-                if (c == kOneCell) {
-                    ++p;
-                    ++col;
-                } else if (c == kLead) {
-                    if (p + 1 < size && kTrails.trail[d[p + 1]]) {
-                        if (col + 2 > W) break;
-                        p += 2;
-                        col += 2;
-                    } else {
-                        ++p;
-                        ++col;
-                    }
-                } else if (c == kControl || (c == kEofMark && p != start)) {
+                while (k < room && d[p + k] >= 0x20) ++k;
+            counted:
+                p += k;
+                col += int(k);
+                if (col >= W || p >= size) break;
+                const uint8_t c = kClasses.cls[d[p]];
+                if (c == kControl || (c == kEofMark && p != start)) {
                     if (col + 2 > W) break;
                     ++p;
                     col += 2;
@@ -169,10 +160,17 @@ SplitResult SplitLines(const uint8_t *d, uint32_t size, int W, int T, LineIndex 
                     ++p;
                     col = stop;
                 } else {
-                    break;
+                    break;  // line ends, and the end-of-file mark at a line start
                 }
             }
             if (p != from) {
+                if (col >= W && p < size && IsTrailByte(d[p])) {
+                    // The line is full: its last byte begins a double-byte character when it ends a run
+                    // of lead bytes of odd length (the run starts afresh after any other byte).
+                    uint32_t j = p;
+                    while (j > from && IsLeadByte(d[j - 1])) --j;
+                    pending = (p - j) % 2 == 1;
+                }
                 lastTab = false;
                 lastControl = false;
                 continue;
