@@ -278,8 +278,6 @@ void COutView::moveEvent(QMoveEvent *e) {
     RecordRect();
 }
 
-void COutView::changeEvent(QEvent *e) { QMainWindow::changeEvent(e); }
-
 void COutView::resizeEvent(QResizeEvent *e) {
     QMainWindow::resizeEvent(e);
     RecordRect();

@@ -100,7 +100,6 @@ protected:
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
-    void changeEvent(QEvent *e) override;
 
 private:
     friend class ViewerSurface;

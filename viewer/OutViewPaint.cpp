@@ -7,6 +7,19 @@
 #include "viewer/OutView.h"
 #include "viewer/ViewerSurface.h"
 
+namespace {
+
+// " year-mm-dd  hh:mm:ss " of the local time, 22 cells.
+std::string ClockText() {
+    const QDateTime now = QDateTime::currentDateTime();
+    char clock[64];
+    std::snprintf(clock, sizeof clock, " %d-%02d-%02d  %02d:%02d:%02d ", now.date().year(), now.date().month(),
+                  now.date().day(), now.time().hour(), now.time().minute(), now.time().second());
+    return std::string(clock).substr(0, 22);
+}
+
+}  // namespace
+
 void COutView::InvalidateRect(const QRect &r, bool erase) {
     const QRect area = r.isNull() ? QRect(QPoint(0, 0), m_canvas.Image().size()) : r;
     m_dirty = m_dirty.isNull() ? area : m_dirty.united(area);
@@ -77,12 +90,8 @@ void COutView::DrawFrame(platform::Canvas &dc) {
     dc.SetBkColor(m_options.backGround);
     dc.TextOut(2 * w, 0, m_title);
     DrawKeyGuide(dc);
-    const QDateTime now = QDateTime::currentDateTime();
-    char clock[64];
-    std::snprintf(clock, sizeof clock, " %d-%02d-%02d  %02d:%02d:%02d ", now.date().year(), now.date().month(),
-                  now.date().day(), now.time().hour(), now.time().minute(), now.time().second());
     dc.SetTextColor(m_options.clockColor);
-    dc.TextOut(m_clockX, 0, std::string(clock).substr(0, 22));
+    dc.TextOut(m_clockX, 0, ClockText());
 }
 
 void COutView::DrawKeyGuide(platform::Canvas &dc) {
@@ -167,13 +176,9 @@ void COutView::DrawStatus() {
 void COutView::DrawClock() {
     if (!m_surface || m_canvas.Image().isNull()) return;
     PaintPending();
-    const QDateTime now = QDateTime::currentDateTime();
-    char clock[64];
-    std::snprintf(clock, sizeof clock, " %d-%02d-%02d  %02d:%02d:%02d ", now.date().year(), now.date().month(),
-                  now.date().day(), now.time().hour(), now.time().minute(), now.time().second());
     m_canvas.SetTextColor(m_options.clockColor);
     m_canvas.SetBkColor(m_options.backGround);
-    m_canvas.TextOut(m_clockX, 0, std::string(clock).substr(0, 22));
+    m_canvas.TextOut(m_clockX, 0, ClockText());
     FlushArea(QRect(m_clockX, 0, 22 * m_cellWidth, m_cellHeight));
 }
 
