@@ -152,6 +152,30 @@ TEST_F(ViewerTest, PagingAndUnderlineKeys) {
     EXPECT_EQ(Row(v.get(), 10), "line000010");
 }
 
+TEST_F(ViewerTest, ScrollBarInput) {
+    AppSettings::Global().UnderLine = 1;
+    Viewer v(NumberedLines(100), 80, 12);  // R = 10
+    QScrollBar *bar = v->VerticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(v->TopLine(), 10);
+    EXPECT_EQ(bar->value(), 10);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v->TopLine(), 11);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(v->TopLine(), 0);
+    // Thumb drag: small moves scroll, large ones repaint; the underline hides meanwhile.
+    bar->setSliderDown(true);
+    EXPECT_FALSE(v->IsUnderlineShown());
+    for (int pos : {3, 60}) {
+        bar->setSliderPosition(pos);
+        EXPECT_EQ(v->TopLine(), pos);
+        EXPECT_EQ(Row(v.get(), 1), "line0000" + std::to_string(pos / 10) + std::to_string(pos % 10));
+    }
+    bar->setSliderDown(false);
+    EXPECT_TRUE(v->IsUnderlineShown());
+}
+
 TEST_F(ViewerTest, TabWidthKeysReindexFromTheTop) {
     Viewer v("a\tb\r\n" + NumberedLines(40), 80, 12);
     Key(v.get(), Qt::Key_PageDown);
