@@ -334,9 +334,8 @@ void ComposeHexLine(const uint8_t *data, uint32_t size, int r, int rowCells, Tex
     static const char digits[] = "0123456789ABCDEF";
     const uint32_t offset = uint64_t(r) * 16;
     // Offset: the row number in seven hex digits (rows of a 32-bit size fit), the digit 0, two blanks.
-    char head[24];
-    std::snprintf(head, sizeof head, "%07X0  ", unsigned(r) & 0xFFFFFFFu);
-    std::memcpy(c, head, 10);
+    for (int k = 0; k < 7; ++k) c[k] = digits[(unsigned(r) >> (4 * (6 - k))) & 15];
+    c[7] = '0';
     const uint32_t count = std::min<uint32_t>(16, size - offset);
     const uint8_t *row = data + offset;
     for (uint32_t i = 0; i < count; ++i) {
@@ -386,10 +385,11 @@ int SourceLine(const uint8_t *data, const LineIndex &ix, int line) {
     return lines;
 }
 
-std::string LiteralPart(std::string_view pattern) {
-    auto literal = [](unsigned char b) {
+std::string LiteralPart(std::string_view pattern, bool hex) {
+    auto literal = [hex](unsigned char b) {
         // Blanks, caret signs (^ and @ A-Z [ \ ] ^ _), dots and "[EOF]" are made by the composition.
-        return b > 0x20 && b != '.' && !(b >= '@' && b <= '_');
+        if (b <= 0x20 || b == '.' || (b >= '@' && b <= '_')) return false;
+        return !hex || !((b >= '0' && b <= '9') || b == '-' || b == '|');
     };
     std::string_view best;
     std::size_t runStart = 0, i = 0;
@@ -415,6 +415,13 @@ bool LineHolds(const uint8_t *data, const LineIndex &index, int line, std::strin
     if (part.empty()) return true;
     const DisplayLine &l = index[line];
     return memmem(data + l.start, l.length, part.data(), part.size()) != nullptr;
+}
+
+bool HexRowHolds(const uint8_t *data, uint32_t size, int row, std::string_view part) {
+    if (part.empty()) return true;
+    const uint32_t from = uint32_t(row) * 16, first = from > 0 ? from - 1 : 0;
+    const uint32_t end = std::min<uint32_t>(size, from + 16);
+    return first < end && memmem(data + first, end - first, part.data(), part.size()) != nullptr;
 }
 
 int FindInRow(std::string_view row, std::string_view pattern, bool ignoreCase, bool up, int after, int before) {

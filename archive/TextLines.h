@@ -82,9 +82,13 @@ int SourceLine(const uint8_t *data, const LineIndex &index, int line);
 // The longest part of pattern that a viewer text row can only show as the same bytes of its line
 // (whole double-byte characters, and single bytes that no tab, caret sign, dot, blank or "[EOF]"
 // produces). A row that holds the pattern has a line that holds this part; "" when there is none.
-std::string LiteralPart(std::string_view pattern);
+// For hex rows (hex = true) the part also leaves out what the offset and hex columns show (digits,
+// "-", "|"), so it can only stand in the ASCII column.
+std::string LiteralPart(std::string_view pattern, bool hex = false);
 // Whether display line `line` holds the bytes of part (always true for an empty part).
 bool LineHolds(const uint8_t *data, const LineIndex &index, int line, std::string_view part);
+// Whether the bytes of hex row `row` (with the byte before it) hold the bytes of part.
+bool HexRowHolds(const uint8_t *data, uint32_t size, int row, std::string_view part);
 
 // Searches a composed row for pattern. Candidates are the positions 0 .. row.size() - n - 1 that do
 // not follow a lead byte that was itself a candidate; of those, only positions > after and

@@ -180,9 +180,11 @@ void COutView::Search(bool up) {
     const int start = std::min(current, m_displayCount - 1);
     const int step = up ? -1 : 1;
     // Lines without the pattern's literal part cannot show the pattern: they are not composed.
-    const std::string literal = m_bTextMode && !m_ignoreCase ? textlines::LiteralPart(pattern) : std::string();
+    const std::string literal = m_ignoreCase ? std::string() : textlines::LiteralPart(pattern, !m_bTextMode);
     for (int line = start; line >= 0 && line < m_displayCount; line += step) {
-        if (!literal.empty() && !textlines::LineHolds(m_data.data(), m_index, line, literal)) continue;
+        if (!literal.empty() && !(m_bTextMode ? textlines::LineHolds(m_data.data(), m_index, line, literal)
+                                              : textlines::HexRowHolds(m_data.data(), m_size, line, literal)))
+            continue;
         int after = -1, before = 0x7FFFFFFF;
         if (line == m_lastHitLine) {
             if (up) {

@@ -151,9 +151,9 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     AppSettings::Global().m_searchHistory = {"no such text here"};
-    std::printf("\n%-16s %10s %10s %12s\n", "viewer window", "open s", "End ms", "search s");
+    std::printf("\n%-16s %10s %10s %12s %14s\n", "viewer window", "open s", "End ms", "search s", "hex search s");
     for (int k = 0; k < 3; ++k) {
-        std::vector<double> open, end, search;
+        std::vector<double> open, end, search, hexSearch;
         for (int r = 0; r < runs; ++r) {
             MemoryBlock block = MemoryBlock::Allocate(bytes + 1);
             std::memcpy(block.data(), corpora[std::size_t(k)].data(), bytes);
@@ -169,10 +169,15 @@ int main(int argc, char **argv) {
             start = Clock::now();
             v->Search(false);
             search.push_back(Seconds(start));
+            Key(v, Qt::Key_Tab);
+            start = Clock::now();
+            v->Search(false);
+            hexSearch.push_back(Seconds(start));
             v->Close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        std::printf("%-16s %10.3f %10.2f %12.3f\n", names[k], Median(open), Median(end), Median(search));
+        std::printf("%-16s %10.3f %10.2f %12.3f %14.3f\n", names[k], Median(open), Median(end), Median(search),
+                    Median(hexSearch));
     }
     std::printf("peak memory: %ld MiB\n", PeakKiB() / 1024);
     std::system(("rm -rf '" + folder + "'").c_str());

@@ -342,3 +342,26 @@ TEST(TextLines, EveryTextShownInARowHasItsLiteralPartInTheLine) {
         }
     }
 }
+
+TEST(TextLines, EveryTextShownInAHexRowHasItsLiteralPartInTheRowBytes) {
+    const std::string alphabet("abcAB09-| ^.\t\r\n\x01\x1A\x82\x82\xA0\x40\x60\x7F\xE0\xB1\x81\x9F", 27);
+    std::mt19937 rng(13);
+    EXPECT_EQ(LiteralPart("af 09-|xy", true), "af");
+    for (int round = 0; round < 300; ++round) {
+        std::string data;
+        for (int i = 0, n = 1 + int(rng() % 100); i < n; ++i) data += alphabet[rng() % alphabet.size()];
+        TextRow row;
+        for (int r = 0; r < HexRowCount(uint32_t(data.size())); ++r) {
+            ComposeHexLine(Bytes(data), uint32_t(data.size()), r, 80, row);
+            std::vector<std::size_t> candidates;
+            for (std::size_t q = 0; q < row.cells.size(); q += platform::IsLeadByte(uint8_t(row.cells[q])) ? 2 : 1)
+                candidates.push_back(q);
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t from = candidates[rng() % candidates.size()];
+                const std::string pattern = row.cells.substr(from, 1 + rng() % (row.cells.size() - from));
+                ASSERT_TRUE(HexRowHolds(Bytes(data), uint32_t(data.size()), r, LiteralPart(pattern, true)))
+                    << "round " << round << " row " << r << " pattern " << pattern;
+            }
+        }
+    }
+}
