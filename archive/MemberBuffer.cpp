@@ -137,10 +137,10 @@ bool MemberBuffer::LoadMember(void *window, const std::string &archivePath, cons
         m_window = window;
         m_archivePath = archivePath;
         m_memberName = memberName;
-        if (BuildLines())
-            return true;
+        // A split the user cancelled ends the load; the library is not asked again.
+        return BuildLines();
     }
-    if (!decoded && result == kCancelled)
+    if (result == kCancelled)
         return false;
 
     const std::string path = ExtractToWorkFolder(window, archivePath, memberName);

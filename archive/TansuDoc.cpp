@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "archive/MemberBuffer.h"
+#include "archive/MemberTextBuffer.h"
 #include "archive/Selection.h"
 #include "archive/UiHooks.h"
 #include "platform/Cp932.h"
@@ -95,7 +95,7 @@ CTansuDoc::CTansuDoc() {
     m_libraries[0] = std::make_unique<LhaLibrary>();
     m_libraries[1] = std::make_unique<ZipLibrary>();
     m_libraries[2] = std::make_unique<ArjLibrary>();
-    m_memberBuffer.reset(new MemberBuffer());
+    m_memberBuffer.reset(new MemberTextBuffer());
 }
 
 WorkArea &CTansuDoc::GetWorkArea() { return m_memberBuffer->GetWorkArea(); }

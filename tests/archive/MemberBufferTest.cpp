@@ -130,3 +130,23 @@ TEST(MemberBuffer, ExtractsZipAndArjMembersThroughTheirLibraries)
         buffer.GetWorkArea().DeleteWorkFolder();
     }
 }
+
+TEST(MemberBuffer, CancelledSplitOfADecodedMemberEndsTheLoad)
+{
+    // A split cancelled by the user is not followed by an extraction through the library.
+    ASSERT_TRUE(platform::SetCurrentDirectory(Dos(TANSU_BIN_DIR)));
+    LhaLibrary library;
+    if (!library.IsFound())
+        GTEST_SKIP() << "Unlha32 not built";
+    struct CancelledBuffer : MemberBuffer {
+        int lines = 0;
+        bool BuildLines() override { ++lines; return false; }
+    } buffer;
+    buffer.SetArchiveKind(MemberBuffer::kLzh);
+    buffer.AttachLibrary(MemberBuffer::kLzh, &library);
+    const std::string path = SmallArchive();
+    EXPECT_FALSE(buffer.LoadMember(nullptr, Dos(path), "a.txt"));
+    EXPECT_EQ(buffer.lines, 1);
+    EXPECT_FALSE(buffer.GetWorkArea().RecordTempFile(std::string_view("a.txt"), false));
+    buffer.GetWorkArea().DeleteWorkFolder();
+}
