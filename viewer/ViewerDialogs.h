@@ -1,5 +1,5 @@
 // The dialogs the viewer window opens, behind one replaceable interface: the modeless find
-// dialog, go to line and the quote prefix. Built-in simple dialogs serve until replaced.
+// dialog, go to line and the quote prefix. The program's dialogs serve unless replaced.
 #pragma once
 #include <functional>
 #include <string>
@@ -24,9 +24,9 @@ public:
     virtual bool QuotePrefix(QWidget *owner, std::string &prefix) = 0;
 };
 
-// The dialogs in use; the built-in ones unless replaced.
+// The dialogs in use; the program's dialogs unless replaced.
 ViewerDialogs &GetViewerDialogs();
-// Replaces the dialogs (nullptr: the built-in ones again); returns the previous ones.
+// Replaces the dialogs (nullptr: the program's again); returns the previous ones.
 ViewerDialogs *SetViewerDialogs(ViewerDialogs *dialogs);
 // Puts text at the head of a search history, removing an equal older entry.
 void PushSearchHistory(std::vector<std::string> &history, const std::string &text);

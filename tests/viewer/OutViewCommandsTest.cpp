@@ -157,13 +157,10 @@ TEST_F(ViewerCommandsTest, GoToLineEdges) {
     QTimer::singleShot(0, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         ASSERT_TRUE(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("field"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("1094"));
         shown = field->text().toStdString();
         field->setText(QStringLiteral("0"));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        // The built-in dialog takes only integers; accept() bypasses the check, so press OK.
-        for (QPushButton *b : dialog->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("OK")) b->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("1"))->click();
     });
     Char(v.get(), 'j');
     EXPECT_EQ(shown, "20");
@@ -177,9 +174,9 @@ TEST_F(ViewerCommandsTest, FindDialogSearchesFromTheRightEdge) {
     Char(v.get(), 'B');
     QWidget *dialog = v->FindDialog();
     ASSERT_TRUE(dialog);
-    auto *text = dialog->findChild<QComboBox *>(QStringLiteral("text"));
-    auto *up = dialog->findChild<QPushButton *>(QStringLiteral("up"));
-    auto *down = dialog->findChild<QPushButton *>(QStringLiteral("down"));
+    auto *text = dialog->findChild<QComboBox *>(QStringLiteral("1095"));
+    auto *up = dialog->findChild<QPushButton *>(QStringLiteral("1096"));
+    auto *down = dialog->findChild<QPushButton *>(QStringLiteral("1"));
     EXPECT_EQ(text->currentText().toStdString(), "older");
     EXPECT_TRUE(up->isDefault());
     EXPECT_LE(dialog->frameGeometry().right(), v->frameGeometry().right());
@@ -208,10 +205,10 @@ TEST_F(ViewerCommandsTest, QuoteSettingsChangeThePrefix) {
     QTimer::singleShot(0, [] {
         QWidget *dialog = QApplication::activeModalWidget();
         ASSERT_TRUE(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("field"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("1123"));
         EXPECT_EQ(field->text().toStdString(), "》");
         field->setText(QStringLiteral("> "));
-        QMetaObject::invokeMethod(dialog, "accept");
+        dialog->findChild<QPushButton *>(QStringLiteral("1"))->click();
     });
     v->Commands().Execute(kCmdViewerQuoteSettings);
     EXPECT_EQ(AppSettings::Global().m_quotePrefix, "> ");
