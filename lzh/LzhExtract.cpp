@@ -38,8 +38,7 @@ LzhExtraction DecodeLzhMember(void *window, const std::string &archivePath, cons
         found = true;
         if (const LzhMethod *method = FindLzhMethod(h.m_methodId)) {
             LzhDecoder decoder;
-            out.block = decoder.Decode(window, archive.m_source, h.m_unpackedSize, h.m_packedSize, *method,
-                                       archive.m_crcTable);
+            out.block = decoder.Decode(window, archive.m_source, h.m_unpackedSize, h.m_packedSize, *method);
             if (out.block && h.m_level != -1 && decoder.m_crc != h.m_dataCrc) {
                 out.block.reset();  // bytes that fail their CRC are never handed out as the member
                 out.result = LzhDecoder::kDamaged;

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "Crc16.h"
+#include "lzh/LzhCrc.h"
+#include "lzh/LzhTime.h"
 #include "SfxFormat.h"
 
 namespace unlha {
@@ -107,31 +108,12 @@ void SplitLink(MemberHeader &h) {
 
 }  // namespace
 
-int64_t DosToUnix(uint16_t date, uint16_t time) {
-    std::tm tm{};
-    tm.tm_year = ((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = (time >> 11) & 0x1F;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    if (tm.tm_mday == 0) tm.tm_mday = 1;
-    if (tm.tm_mon < 0) tm.tm_mon = 0;
-    return static_cast<int64_t>(std::mktime(&tm));
-}
+int64_t DosToUnix(uint16_t date, uint16_t time) { return DosStampToCalendar(uint32_t{date} << 16 | time); }
 
 void UnixToDos(int64_t t, uint16_t &date, uint16_t &time) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    if (!localtime_r(&tt, &tm) || tm.tm_year < 80) {
-        date = (1 << 5) | 1;
-        time = 0;
-        return;
-    }
-    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    const uint32_t stamp = CalendarToDosStamp(t);
+    date = static_cast<uint16_t>(stamp >> 16);
+    time = static_cast<uint16_t>(stamp);
 }
 
 HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
@@ -245,7 +227,7 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
             uint16_t stored = U16(raw.data() + headerCrcAt);
             std::vector<uint8_t> copy = raw;
             copy[headerCrcAt] = copy[headerCrcAt + 1] = 0;
-            if (Crc16(0, copy.data(), copy.size()) != stored) {
+            if (UpdateCrc16Fast(0, copy.data(), copy.size()) != stored) {
                 error = "header CRC error";
                 return HeaderStatus::Bad;
             }
@@ -386,7 +368,7 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
     if (out.size() > 0xFFFF) return false;
     out[0] = static_cast<uint8_t>(out.size());
     out[1] = static_cast<uint8_t>(out.size() >> 8);
-    uint16_t crc = Crc16(0, out.data(), out.size());
+    uint16_t crc = UpdateCrc16Fast(0, out.data(), out.size());
     out[crcAt] = static_cast<uint8_t>(crc);
     out[crcAt + 1] = static_cast<uint8_t>(crc >> 8);
     return true;

@@ -144,7 +144,7 @@ TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth)
     LzhDecoder decoder;
     const LzhHeader &h = archive.m_header;
     MemoryBlock block = decoder.Decode(nullptr, archive.m_source, h.m_unpackedSize, h.m_packedSize,
-                                       *FindLzhMethod("-lh5-"), archive.m_crcTable);
+                                       *FindLzhMethod("-lh5-"));
     ASSERT_TRUE(block);
     EXPECT_EQ(decoder.m_flushes, 13);  // twelve full 8192-byte dictionaries and one partial
     ASSERT_EQ(ui.titles.size(), 3u);   // flushes 8 and 12, then the title is put back

@@ -20,7 +20,7 @@ std::string Archive(const std::vector<std::string> &names, int level, const std:
         h.name = n;
         std::vector<uint8_t> data(100, 'x');
         std::vector<uint8_t> packed;
-        unlha::PackMember(method == "-lh0-" ? unlha::Method::Lh0 : unlha::Method::Lh5, data, h, packed);
+        unlha::PackMember(method == "-lh0-" ? lzh::Method::Lh0 : lzh::Method::Lh5, data, h, packed);
         std::vector<uint8_t> header;
         EXPECT_TRUE(unlha::BuildHeader(h, header));
         out.append(header.begin(), header.end());

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <random>
 
-#include "Crc16.h"
+#include "lzh/LzhCrc.h"
 #include "Lh2Writer.h"
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 
-using namespace unlha;
+using namespace lzh;
 
 namespace {
 
@@ -30,11 +30,11 @@ std::vector<uint8_t> RandomSample(std::size_t n, unsigned seed) {
     return v;
 }
 
-std::vector<uint8_t> RoundTrip(Method m, const std::vector<uint8_t> &data, DecodeResult &r) {
-    std::vector<uint8_t> packed = Encode(m, data.data(), data.size());
-    MemorySource src(packed.data(), packed.size());
-    VectorSink sink;
-    r = Decode(m, src, packed.size(), data.size(), sink);
+std::vector<uint8_t> RoundTrip(lzh::Method m, const std::vector<uint8_t> &data, lzh::DecodeResult &r) {
+    std::vector<uint8_t> packed = lzh::Encode(m, data.data(), data.size());
+    lzh::MemorySource src(packed.data(), packed.size());
+    lzh::VectorSink sink;
+    r = lzh::Decode(m, src, packed.size(), data.size(), sink);
     return sink.m_data;
 }
 
@@ -42,7 +42,7 @@ std::vector<uint8_t> RoundTrip(Method m, const std::vector<uint8_t> &data, Decod
 
 TEST(Crc16, KnownValue) {
     const char *s = "123456789";
-    EXPECT_EQ(Crc16(0, reinterpret_cast<const uint8_t *>(s), 9), 0xBB3D);
+    EXPECT_EQ(UpdateCrc16Fast(0, reinterpret_cast<const uint8_t *>(s), 9), 0xBB3D);
 }
 
 TEST(Codec, RoundTripsEveryEncodedMethod) {
@@ -55,13 +55,13 @@ TEST(Codec, RoundTripsEveryEncodedMethod) {
         {"random", RandomSample(70000, 1)},
         {"two symbols", [] { std::vector<uint8_t> v(5000); for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y'; return v; }()},
     };
-    for (Method m : {Method::Lh1, Method::Lh5, Method::Lh6, Method::Lh7}) {
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
         for (const Case &c : cases) {
-            DecodeResult r;
+            lzh::DecodeResult r;
             auto out = RoundTrip(m, c.data, r);
-            EXPECT_EQ(r.status, DecodeStatus::Ok) << MethodId(m) << " " << c.what;
-            EXPECT_TRUE(out == c.data) << MethodId(m) << " " << c.what;
-            EXPECT_EQ(r.crc, Crc16(0, c.data.data(), c.data.size()));
+            EXPECT_EQ(r.status, lzh::DecodeStatus::Ok) << lzh::MethodId(m) << " " << c.what;
+            EXPECT_TRUE(out == c.data) << lzh::MethodId(m) << " " << c.what;
+            EXPECT_EQ(r.crc, UpdateCrc16Fast(0, c.data.data(), c.data.size()));
         }
     }
 }
@@ -78,43 +78,43 @@ TEST(Codec, DecodesLh2) {
         {"random", RandomSample(20000, 4)},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> packed = unlha_test::WriteLh2(c.data);
-        MemorySource src(packed.data(), packed.size());
-        VectorSink sink;
-        DecodeResult r = Decode(Method::Lh2, src, packed.size(), c.data.size(), sink);
-        EXPECT_EQ(r.status, DecodeStatus::Ok) << c.what;
+        std::vector<uint8_t> packed = lzhtest::WriteLh2(c.data);
+        lzh::MemorySource src(packed.data(), packed.size());
+        lzh::VectorSink sink;
+        lzh::DecodeResult r = lzh::Decode(lzh::Method::Lh2, src, packed.size(), c.data.size(), sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::Ok) << c.what;
         EXPECT_TRUE(sink.m_data == c.data) << c.what;
         // Cut short, the stream ends in an error instead of inventing data.
         if (packed.size() > 16) {
-            MemorySource cut(packed.data(), packed.size() / 2);
-            VectorSink partial;
-            EXPECT_NE(Decode(Method::Lh2, cut, packed.size(), c.data.size(), partial).status, DecodeStatus::Ok) << c.what;
+            lzh::MemorySource cut(packed.data(), packed.size() / 2);
+            lzh::VectorSink partial;
+            EXPECT_NE(lzh::Decode(lzh::Method::Lh2, cut, packed.size(), c.data.size(), partial).status, lzh::DecodeStatus::Ok) << c.what;
         }
     }
 }
 
 TEST(Codec, CompressesText) {
     auto text = TextSample(80000);
-    for (Method m : {Method::Lh1, Method::Lh5, Method::Lh6, Method::Lh7})
-        EXPECT_LT(Encode(m, text.data(), text.size()).size(), text.size() / 3) << MethodId(m);
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7})
+        EXPECT_LT(lzh::Encode(m, text.data(), text.size()).size(), text.size() / 3) << lzh::MethodId(m);
 }
 
 TEST(Codec, DamagedStreamsFailWithoutCrashing) {
     auto text = TextSample(50000);
-    for (Method m : {Method::Lh1, Method::Lh2, Method::Lh5, Method::Lh6, Method::Lh7, Method::Lzs, Method::Lz5}) {
-        std::vector<uint8_t> packed = CanEncode(m)         ? Encode(m, text.data(), text.size())
-                                      : m == Method::Lh2 ? unlha_test::WriteLh2(text)
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh2, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7, lzh::Method::Lzs, lzh::Method::Lz5}) {
+        std::vector<uint8_t> packed = lzh::CanEncode(m)         ? lzh::Encode(m, text.data(), text.size())
+                                      : m == lzh::Method::Lh2 ? lzhtest::WriteLh2(text)
                                                          : TextSample(20000);
         std::mt19937 rng(3);
         for (int trial = 0; trial < 40; ++trial) {
             std::vector<uint8_t> bad = packed;
             if (trial % 2) bad.resize(rng() % (bad.size() + 1));
             else for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 << (rng() % 8));
-            MemorySource src(bad.data(), bad.size());
-            VectorSink sink;
-            DecodeResult r = Decode(m, src, bad.size(), text.size(), sink);
+            lzh::MemorySource src(bad.data(), bad.size());
+            lzh::VectorSink sink;
+            lzh::DecodeResult r = lzh::Decode(m, src, bad.size(), text.size(), sink);
             EXPECT_LE(sink.m_data.size(), text.size());
-            if (r.status == DecodeStatus::Ok) {
+            if (r.status == lzh::DecodeStatus::Ok) {
                 EXPECT_EQ(sink.m_data.size(), text.size());
             }
         }
