@@ -14,15 +14,9 @@
 
 namespace {
 uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t *p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 void Put16(uint8_t *p, unsigned v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 }  // namespace
 
@@ -179,7 +173,10 @@ bool LzhArchive::ReadHeader(int &error, bool copying) {
     };
     uint8_t *b = m_headerBuffer.data();
     SourceInput input(m_source);
-    if (!ReadLzhHeader(input, b, m_header, error)) return error == kLzhEnd ? atEnd() : false;
+    if (!ReadLzhHeader(input, b, m_header, error)) {
+        if (b[0] == 0x1A) error = kLzhEnd;  // a text end-of-file mark that starts no valid header
+        return error == kLzhEnd ? atEnd() : false;
+    }
     if (m_header.m_level == 2 && m_header.m_headerCrcOffset < 0) {
         error = b[0] == 0x1A ? kLzhEnd : kLzhNoHeaderCrc;
         return error == kLzhEnd ? atEnd() : false;
@@ -215,6 +212,7 @@ bool LzhArchive::BuildHeader() {
     // A level-1 file name too long for the base header goes into an extended header.
     const bool longLevel1Name = level == 1 && fileName.size() > 230;
     if (level <= 1) {
+        if (level <= 0 && h.m_name.size() > 230) return false;  // as for level 1 names
         layout.baseName = level == 1 ? (longLevel1Name ? std::string_view() : fileName) : std::string_view(h.m_name);
         // The stored stamp is kept as it was when the time did not change.
         if (DosStampToCalendar(h.m_dosStamp) != h.m_stamp) h.m_dosStamp = CalendarToDosStamp(h.m_stamp);

@@ -203,10 +203,7 @@ bool ReadLzhHeader(LzhHeaderInput &input, uint8_t *b, LzhHeader &h, int &error) 
             ok = false;
         }
     }
-    if (!ok) {
-        if (b[0] == 0x1A) error = kLzhEnd;  // a text end-of-file mark that starts no valid header
-        return false;
-    }
+    if (!ok) return false;
     h.m_fileName = LzhFileNamePosition(h.m_name);
     return true;
 }
@@ -231,7 +228,9 @@ bool ComposeLzhHeader(const LzhHeaderLayout &layout, uint8_t *b, LzhComposedHead
     b[20] = static_cast<uint8_t>(level < 0 ? 0 : level);
     int pos;
     if (level <= 1) {
-        if (layout.baseName.size() > 230) return false;  // the base header's size is one byte
+        // The base header's size is one byte.
+        const std::size_t fixed = level == 1 ? 25 : level == 0 ? 22 : 20;
+        if (fixed + layout.baseName.size() > 255) return false;
         b[21] = static_cast<uint8_t>(layout.baseName.size());
         if (!layout.baseName.empty()) std::memcpy(b + 22, layout.baseName.data(), layout.baseName.size());
         pos = 22 + static_cast<int>(layout.baseName.size());

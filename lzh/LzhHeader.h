@@ -58,7 +58,6 @@ public:
 // Reads one header into h, its bytes into buffer (kLzhHeaderBufferSize zero bytes). false with
 // error kLzhEnd at the end of the member list (a zero byte, a short read, a header too short to
 // be one), otherwise with the error; a level-2 header without CRC is read (m_headerCrcOffset -1).
-// A text end-of-file mark (0x1A) that starts no valid header counts as the end.
 bool ReadLzhHeader(LzhHeaderInput &input, uint8_t *buffer, LzhHeader &h, int &error);
 
 // Sum of a level-0/1 base header's bytes after its first two.
