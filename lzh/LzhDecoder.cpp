@@ -6,6 +6,7 @@
 #include "LzhBlockDecoder.h"
 #include "LzhCrc.h"
 #include "LzhHost.h"
+#include "LzhMethodDecoders.h"
 #include "platform/Cp932.h"
 #include "platform/Events.h"
 
@@ -15,6 +16,14 @@ const LzhMethod kMethods[] = {
     {"-lh0-", 0, 0, 0},
     {"-lh5-", lzh::DictionaryBits(kLh5), lzh::PositionCodes(kLh5), lzh::PositionBits(kLh5)},
     {"-lh6-", lzh::DictionaryBits(kLh6), lzh::PositionCodes(kLh6), lzh::PositionBits(kLh6)},
+};
+
+constexpr std::size_t kStoredChunk = 65536;
+
+// Stored members are read without progress or cancel.
+class SilentSink : public lzh::ByteSink {
+public:
+    bool Write(const uint8_t *, std::size_t) override { return true; }
 };
 
 class FileSource : public lzh::ByteSource {
@@ -75,10 +84,15 @@ MemoryBlock LzhDecoder::Decode(void *window, std::FILE *source, uint32_t unpacke
     MemoryBlock output = MemoryBlock::Allocate((std::size_t{unpackedSize} & ~std::size_t{3}) + 4);
     if (!output) return {};
 
+    FileSource input(source);
     if (method.dictionaryBits == 0) {
-        const std::size_t got = std::fread(output.data(), 1, unpackedSize, source);
-        (void)got;  // a short read leaves zeros, which the CRC then reports
-        m_crc = UpdateCrc16Fast(0, output.data(), unpackedSize);
+        // A short read leaves zeros, which the CRC then reports.
+        SilentSink counter;
+        lzh::Window out(output.data(), unpackedSize, kStoredChunk, counter);
+        lzh::CopyStored(input, packedSize, out);
+        out.SetCount(unpackedSize);
+        out.FlushRest();
+        m_crc = out.Crc();
         m_written = unpackedSize;
         return output;
     }
@@ -88,7 +102,6 @@ MemoryBlock LzhDecoder::Decode(void *window, std::FILE *source, uint32_t unpacke
     platform::InterruptWatch watch;
     platform::PollUserInterrupt();  // forget presses made before decoding started
 
-    FileSource input(source);
     lzh::BitInput bits(input, packedSize);
     ProgressSink sink(*this);
     lzh::Window out(output.data(), unpackedSize, std::size_t{1} << method.dictionaryBits, sink);

@@ -13,20 +13,6 @@ namespace lzh {
 namespace {
 constexpr std::size_t kChunk = 65536;  // bytes handed to the sink at a time
 
-// -lh0- and -lz4-: the data as it is.
-DecodeStatus CopyStored(ByteSource &src, uint64_t packedSize, uint64_t originalSize, Window &w) {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
-    uint64_t left = std::min(packedSize, originalSize);
-    while (left > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, kChunk));
-        const std::size_t got = src.Read(buffer.get(), want);
-        w.Append(buffer.get(), got);
-        if (w.Stopped()) return DecodeStatus::Stopped;
-        if (got < want) return DecodeStatus::Truncated;
-        left -= got;
-    }
-    return w.Done() ? DecodeStatus::Ok : DecodeStatus::BadData;
-}
 }  // namespace
 
 std::size_t MemorySource::Read(uint8_t *buffer, std::size_t size) {
@@ -76,7 +62,7 @@ DecodeResult Decode(Method method, ByteSource &src, uint64_t packedSize, uint64_
     Window w(std::max(DictionaryBits(method), 12), originalSize, kChunk, out);
     DecodeStatus status = DecodeStatus::Ok;
     if (method == Method::Lh0 || method == Method::Lz4) {
-        status = CopyStored(src, packedSize, originalSize, w);
+        status = CopyStored(src, packedSize, w);
     } else {
         BitInput in(src, packedSize);
         bool ok = true;

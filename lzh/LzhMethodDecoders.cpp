@@ -1,5 +1,6 @@
 #include "LzhMethodDecoders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,18 @@ constexpr uint8_t kLh1PositionLengths[64] = {
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
 }  // namespace
+
+DecodeStatus CopyStored(ByteSource &src, uint64_t packedSize, Window &w) {
+    uint64_t left = std::min(packedSize, w.Total() - w.Count());
+    while (left > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, w.NextFlush() - w.Count()));
+        const std::size_t got = src.Read(w.Cursor(), want);
+        if (!w.Advance(w.Count() + got)) return DecodeStatus::Stopped;
+        if (got < want) return DecodeStatus::Truncated;
+        left -= got;
+    }
+    return w.Done() ? DecodeStatus::Ok : DecodeStatus::BadData;
+}
 
 // Literals/lengths by the adaptive tree, the upper position bits by a fixed code.
 bool DecodeLh1(BitInput &in, Window &w) {

@@ -6,6 +6,9 @@
 
 namespace lzh {
 
+// -lh0- and -lz4-: the data as it is, read straight into the window. Truncated when the source
+// ends early, BadData when packedSize is smaller than the window's total.
+DecodeStatus CopyStored(ByteSource &src, uint64_t packedSize, Window &w);
 bool DecodeLh1(BitInput &in, Window &w);  // adaptive Huffman, 4 KiB
 bool DecodeLh2(BitInput &in, Window &w);  // adaptive Huffman, growing position tree, 8 KiB
 bool DecodeLh3(BitInput &in, Window &w);  // static Huffman blocks of 286 symbols, 8 KiB

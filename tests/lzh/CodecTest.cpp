@@ -3,8 +3,8 @@
 #include <cstring>
 #include <random>
 
-#include "lzh/LzhCrc.h"
 #include "Lh2Writer.h"
+#include "lzh/LzhCrc.h"
 #include "lzh/LzhMethod.h"
 
 using namespace lzh;
@@ -12,7 +12,8 @@ using namespace lzh;
 namespace {
 
 std::vector<uint8_t> TextSample(std::size_t n) {
-    static const char *words[] = {"archive ", "member ", "header ", "the ", "of ", "compression ", "\r\n", "LZH ", "データ "};
+    static const char *words[] = {"archive ",     "member ", "header ", "the ",   "of ",
+                                  "compression ", "\r\n",    "LZH ",    "データ "};
     std::mt19937 rng(7);
     std::vector<uint8_t> v;
     while (v.size() < n) {
@@ -46,16 +47,34 @@ TEST(Crc16, KnownValue) {
 }
 
 TEST(Codec, RoundTripsEveryEncodedMethod) {
-    struct Case { const char *what; std::vector<uint8_t> data; };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> data;
+    };
     std::vector<Case> cases = {
         {"empty", {}},
         {"one byte", {42}},
         {"one repeated byte", std::vector<uint8_t>(70000, 'a')},
         {"text", TextSample(100000)},
         {"random", RandomSample(70000, 1)},
-        {"two symbols", [] { std::vector<uint8_t> v(5000); for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y'; return v; }()},
+        {"two symbols",
+         [] {
+             std::vector<uint8_t> v(5000);
+             for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y';
+             return v;
+         }()},
+        // Longer than the decoder's output buffer, which slides: matches reach across each slide.
+        {"text and random past the sliding buffer",
+         [] {
+             std::vector<uint8_t> v = TextSample(700000);
+             const std::vector<uint8_t> r = RandomSample(100000, 9);
+             v.insert(v.end(), r.begin(), r.end());
+             const std::vector<uint8_t> again = TextSample(700000);
+             v.insert(v.end(), again.begin(), again.end());
+             return v;
+         }()},
     };
-    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
+    for (lzh::Method m : {lzh::Method::Lh0, lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
         for (const Case &c : cases) {
             lzh::DecodeResult r;
             auto out = RoundTrip(m, c.data, r);
@@ -66,10 +85,35 @@ TEST(Codec, RoundTripsEveryEncodedMethod) {
     }
 }
 
+// A sink that refuses stops decoding at once with every method.
+TEST(Codec, StopsWhenTheSinkRefuses) {
+    struct RefusingSink : lzh::ByteSink {
+        std::size_t taken = 0, calls = 0;
+        bool Write(const uint8_t *, std::size_t size) override {
+            ++calls;
+            taken += size;
+            return calls < 2;
+        }
+    };
+    const std::vector<uint8_t> text = TextSample(400000);
+    for (lzh::Method m : {lzh::Method::Lh0, lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh7}) {
+        const std::vector<uint8_t> packed = lzh::Encode(m, text.data(), text.size());
+        lzh::MemorySource src(packed.data(), packed.size());
+        RefusingSink sink;
+        const lzh::DecodeResult r = lzh::Decode(m, src, packed.size(), text.size(), sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::Stopped) << lzh::MethodId(m);
+        EXPECT_EQ(sink.calls, 2u) << lzh::MethodId(m);
+        EXPECT_LT(sink.taken, text.size()) << lzh::MethodId(m);
+    }
+}
+
 // -lh2- streams of every shape: escaped lengths, a window longer than 8 KiB, and enough symbols
 // and matches to make both adaptive trees halve their weights.
 TEST(Codec, DecodesLh2) {
-    struct Case { const char *what; std::vector<uint8_t> data; };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> data;
+    };
     std::vector<Case> cases = {
         {"empty", {}},
         {"one byte", {42}},
@@ -88,7 +132,9 @@ TEST(Codec, DecodesLh2) {
         if (packed.size() > 16) {
             lzh::MemorySource cut(packed.data(), packed.size() / 2);
             lzh::VectorSink partial;
-            EXPECT_NE(lzh::Decode(lzh::Method::Lh2, cut, packed.size(), c.data.size(), partial).status, lzh::DecodeStatus::Ok) << c.what;
+            EXPECT_NE(lzh::Decode(lzh::Method::Lh2, cut, packed.size(), c.data.size(), partial).status,
+                      lzh::DecodeStatus::Ok)
+                << c.what;
         }
     }
 }
@@ -101,15 +147,18 @@ TEST(Codec, CompressesText) {
 
 TEST(Codec, DamagedStreamsFailWithoutCrashing) {
     auto text = TextSample(50000);
-    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh2, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7, lzh::Method::Lzs, lzh::Method::Lz5}) {
-        std::vector<uint8_t> packed = lzh::CanEncode(m)         ? lzh::Encode(m, text.data(), text.size())
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh2, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7,
+                          lzh::Method::Lzs, lzh::Method::Lz5}) {
+        std::vector<uint8_t> packed = lzh::CanEncode(m)       ? lzh::Encode(m, text.data(), text.size())
                                       : m == lzh::Method::Lh2 ? lzhtest::WriteLh2(text)
-                                                         : TextSample(20000);
+                                                              : TextSample(20000);
         std::mt19937 rng(3);
         for (int trial = 0; trial < 40; ++trial) {
             std::vector<uint8_t> bad = packed;
-            if (trial % 2) bad.resize(rng() % (bad.size() + 1));
-            else for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 << (rng() % 8));
+            if (trial % 2)
+                bad.resize(rng() % (bad.size() + 1));
+            else
+                for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 << (rng() % 8));
             lzh::MemorySource src(bad.data(), bad.size());
             lzh::VectorSink sink;
             lzh::DecodeResult r = lzh::Decode(m, src, bad.size(), text.size(), sink);
