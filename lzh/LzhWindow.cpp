@@ -67,13 +67,24 @@ void Window::Copy(uint32_t back, uint32_t length) {
         length = static_cast<uint32_t>(m_total - m_count);
         m_cutShort = true;
     }
+    uint8_t *d = Cursor();
+    if (back <= m_count && m_count + length < m_nextFlush && d + length + 8 <= m_safeEnd) {
+        const uint8_t *s = d - back;
+        if (back >= 8) {
+            for (uint32_t k = 0; k < length; k += 8) std::memcpy(d + k, s + k, 8);
+        } else {
+            for (uint32_t k = 0; k < length; ++k) d[k] = s[k];
+        }
+        m_count += length;
+        return;
+    }
     while (length > 0) {
         // As much as fits before the next flush, byte by byte (source and target may overlap).
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, m_nextFlush - m_count));
-        uint8_t *d = Cursor();
+        uint8_t *out = Cursor();
         for (uint32_t k = 0; k < n; ++k) {
             const uint64_t at = m_count + k;
-            d[k] = back > at ? ' ' : m_buffer[at - back - m_base];
+            out[k] = back > at ? ' ' : m_buffer[at - back - m_base];
         }
         length -= n;
         if (!Advance(m_count + n)) return;
