@@ -67,6 +67,9 @@ public:
 
     // More zero padding was read than a sound stream needs.
     bool Exhausted() const { return m_exhausted; }
+    // Bits taken from the zero padding: a stream that needs them ends past its packed data.
+    int64_t PaddingBits() const { return int64_t{m_padding} * 8; }
+    bool PastEnd() const { return m_exhausted || m_count < PaddingBits(); }
     // The source ended before the stated compressed size.
     bool Truncated() const { return m_truncated; }
 

@@ -120,6 +120,7 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
     const uint64_t total = w.Total();
     uint64_t count = w.Count();
     uint64_t nextFlush = w.NextFlush();
+    uint64_t runEnd = std::min(total, nextFlush);
     uint8_t *out = w.Cursor();
     uint8_t *safeEnd = w.SafeEnd();
     DecodeStatus status = DecodeStatus::Ok;
@@ -135,7 +136,9 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
         in.m_pos = inPos;
         in.m_end = inEnd;
     };
+    int64_t paddingBits = in.PaddingBits();
     auto load = [&] {
+        paddingBits = in.PaddingBits();
         bits = in.m_bits;
         bitCount = in.m_count;
         inPos = in.m_pos;
@@ -147,6 +150,11 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
     };
     uint32_t blockSize = m_blockSize;
     while (count < total) {
+        // A symbol that took bits past the packed data ends the stream as damaged.
+        if (bitCount < paddingBits) {
+            status = DecodeStatus::BadData;
+            break;
+        }
         if (bitCount <= 56) {
             if (inEnd - inPos >= 8) {
                 uint64_t v;
@@ -202,8 +210,9 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
         if (c <= 255) {
             *out++ = static_cast<uint8_t>(c);
             ++count;
-            // Runs of literals whose codes are in the bit buffer already need no refill.
-            while (bitCount >= 16 && blockSize != 0 && count < total) {
+            // Runs of literals whose codes are in the bit buffer already need no refill (up to the
+            // next flush: a code of no bits would run on without consuming any).
+            while (bitCount >= 16 && blockSize != 0 && count < runEnd) {
                 const uint32_t next = t.charTable[bits >> 52];
                 if ((next & 0xFFFF) > 255 || (next >> 16) == kTreeMark) break;
                 consume(next >> 16);
@@ -270,8 +279,10 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
             out = w.Cursor();
             safeEnd = w.SafeEnd();
             nextFlush = w.NextFlush();
+            runEnd = std::min(total, nextFlush);
         }
     }
+    if (status == DecodeStatus::Ok && bitCount < paddingBits) status = DecodeStatus::BadData;
     save();
     m_blockSize = blockSize;
     w.SetCount(count);

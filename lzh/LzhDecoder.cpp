@@ -1,5 +1,7 @@
 #include "LzhDecoder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <strings.h>
 
@@ -19,6 +21,7 @@ const LzhMethod kMethods[] = {
 };
 
 constexpr std::size_t kStoredChunk = 65536;
+constexpr std::size_t kInitialBlock = 65536;
 
 // Stored members are read without progress or cancel.
 class SilentSink : public lzh::ByteSink {
@@ -81,41 +84,57 @@ MemoryBlock LzhDecoder::Decode(void *window, std::FILE *source, uint32_t unpacke
         m_error = kDamaged;  // stored data is never larger than its packed size
         return {};
     }
-    MemoryBlock output = MemoryBlock::Allocate((std::size_t{unpackedSize} & ~std::size_t{3}) + 4);
+    // The block grows as the output really decodes, from a start that fits most members: a size
+    // claimed in the header takes no memory before the data delivers it.
+    const std::size_t finalSize = (std::size_t{unpackedSize} & ~std::size_t{3}) + 4;
+    const std::size_t start = std::min<std::size_t>(finalSize, std::size_t{packedSize} * 4 + kInitialBlock);
+    MemoryBlock output = MemoryBlock::Allocate(start);
     if (!output) return {};
-
+    auto grow = [&output](std::size_t n) { return output.Resize(n) ? output.data() : nullptr; };
     FileSource input(source);
+    const std::string savedTitle = method.dictionaryBits ? lzhhost::FrameTitle(window) : std::string();
+    lzh::DecodeStatus status;
+    bool cutShort = false, outOfMemory = false;
     if (method.dictionaryBits == 0) {
-        // A short read leaves zeros, which the CRC then reports.
-        SilentSink counter;
-        lzh::Window out(output.data(), unpackedSize, kStoredChunk, counter);
-        lzh::CopyStored(input, packedSize, out);
-        out.SetCount(unpackedSize);
-        out.FlushRest();
+        SilentSink silent;  // stored members are read without progress or cancel
+        lzh::Window out(output.data(), output.capacity(), unpackedSize, kStoredChunk, silent, grow);
+        status = lzh::CopyStored(input, packedSize, out);
+        if (status == lzh::DecodeStatus::Ok) out.FlushRest();
+        outOfMemory = out.OutOfMemory();
         m_crc = out.Crc();
-        m_written = unpackedSize;
-        return output;
+    } else {
+        m_titleWindow = window;
+        platform::InterruptWatch watch;
+        platform::PollUserInterrupt();  // forget presses made before decoding started
+        lzh::BitInput bits(input, packedSize);
+        ProgressSink sink(*this);
+        lzh::Window out(output.data(), output.capacity(), unpackedSize, std::size_t{1} << method.dictionaryBits, sink,
+                        grow);
+        lzh::BlockDecoder decoder(method.dictionaryBits, method.positionCodes, method.positionBits);
+        status = decoder.Run(bits, out);
+        cutShort = out.CutShort();  // a match past the member's end
+        if (status == lzh::DecodeStatus::Ok && !cutShort && !out.FlushRest()) status = lzh::DecodeStatus::Stopped;
+        outOfMemory = out.OutOfMemory();
+        m_crc = out.Crc();
     }
-
-    m_titleWindow = window;
-    const std::string savedTitle = lzhhost::FrameTitle(window);
-    platform::InterruptWatch watch;
-    platform::PollUserInterrupt();  // forget presses made before decoding started
-
-    lzh::BitInput bits(input, packedSize);
-    ProgressSink sink(*this);
-    lzh::Window out(output.data(), unpackedSize, std::size_t{1} << method.dictionaryBits, sink);
-    lzh::BlockDecoder decoder(method.dictionaryBits, method.positionCodes, method.positionBits);
-    const lzh::DecodeStatus status = decoder.Run(bits, out);
-    if (status == lzh::DecodeStatus::Stopped)
+    if (outOfMemory)
+        m_error = kOk;  // no memory for the block
+    else if (status == lzh::DecodeStatus::Stopped)
         m_error = kCancelled;
-    else if (status != lzh::DecodeStatus::Ok || out.CutShort())
-        m_error = kDamaged;  // a damaged stream, or a match past the member's end
-    else if (!out.FlushRest())
-        m_error = kCancelled;
-    m_crc = out.Crc();
-
-    lzhhost::SetFrameTitle(window, savedTitle);
-    if (m_error != kOk) return {};
+    else if (status != lzh::DecodeStatus::Ok || cutShort)
+        m_error = kDamaged;
+    if (!outOfMemory && m_error == kOk) {
+        if (output.capacity() != finalSize && !output.Resize(finalSize))
+            outOfMemory = true;
+        else
+            std::memset(output.data() + unpackedSize, 0, finalSize - unpackedSize);
+    }
+    if (outOfMemory || m_error != kOk) {
+        m_written = method.dictionaryBits ? m_written : 0;
+        output.reset();
+    } else if (method.dictionaryBits == 0) {
+        m_written = unpackedSize;
+    }
+    if (method.dictionaryBits) lzhhost::SetFrameTitle(window, savedTitle);
     return output;
 }

@@ -50,7 +50,7 @@ bool DecodeLh1(BitInput &in, Window &w) {
             const uint32_t p = (static_cast<uint32_t>(upper) << 6) | in.Get(6);
             w.Copy(p + 1, static_cast<uint32_t>(c - 253));
         }
-        if (in.Exhausted()) return false;
+        if (in.PastEnd()) return false;
         if (w.Stopped()) return true;
     }
     return true;
@@ -87,7 +87,7 @@ bool DecodeLh2(BitInput &in, Window &w) {
             w.Copy(p + 1, len);
             done += len;
         }
-        if (in.Exhausted()) return false;
+        if (in.PastEnd()) return false;
         if (w.Stopped()) return true;
     }
     return true;
@@ -119,7 +119,7 @@ public:
                 const uint32_t pos = (static_cast<uint32_t>(j) << 6) | m_in.Get(6);
                 w.Copy(pos + 1, static_cast<uint32_t>(c - 253));
             }
-            if (m_in.Exhausted()) return false;
+            if (m_in.PastEnd()) return false;
             if (w.Stopped()) return true;
         }
         return true;
@@ -195,7 +195,7 @@ bool DecodeLzs(BitInput &in, Window &w) {
             w.Copy(dist, len);
             loc += len;
         }
-        if (in.Exhausted()) return false;
+        if (in.PastEnd()) return false;
         if (w.Stopped()) return true;
     }
     return true;
@@ -236,7 +236,7 @@ bool DecodeLz5(BitInput &in, Window &w) {
             }
         }
         flags >>= 1;
-        if (in.Exhausted()) return false;
+        if (in.PastEnd()) return false;
         if (w.Stopped()) return true;
     }
     return true;

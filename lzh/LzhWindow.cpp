@@ -17,6 +17,32 @@ Window::Window(uint8_t *flat, uint64_t total, std::size_t chunk, ByteSink &sink)
     m_nextFlush = m_chunk;
 }
 
+Window::Window(uint8_t *flat, std::size_t capacity, uint64_t total, std::size_t chunk, ByteSink &sink,
+               std::function<uint8_t *(std::size_t)> grow)
+    : m_sink(sink), m_buffer(flat), m_capacity(capacity), m_grow(std::move(grow)), m_total(total), m_chunk(chunk) {
+    m_nextFlush = m_chunk;
+    Reserve();
+}
+
+// A growing flat buffer holds what the decoders may store before the next flush, plus the room
+// of 8-byte stores; it grows by doubling up to the total.
+bool Window::Reserve() {
+    const uint64_t need = std::min<uint64_t>(m_total, m_nextFlush + kMaxMatch) + 8;
+    if (need > m_capacity) {
+        const std::size_t grown = static_cast<std::size_t>(
+            std::max<uint64_t>(need, std::min<uint64_t>(2 * uint64_t{m_capacity}, m_total + 8)));
+        uint8_t *p = m_grow(grown);
+        if (!p) {
+            m_stopped = m_outOfMemory = true;
+            return false;
+        }
+        m_buffer = p;
+        m_capacity = grown;
+    }
+    m_safeEnd = m_buffer + std::min<uint64_t>(m_total, m_capacity - 8);
+    return true;
+}
+
 Window::Window(int dictionaryBits, uint64_t total, std::size_t chunk, ByteSink &sink)
     : m_sink(sink), m_history(uint64_t{1} << dictionaryBits), m_total(total), m_chunk(chunk) {
     m_slideAt = std::max<std::size_t>(kSlideAt, 4 * (chunk + m_history));
@@ -37,6 +63,7 @@ bool Window::Emit(const uint8_t *data, std::size_t n) {
 bool Window::FlushChunks() {
     while (!m_stopped && m_count - m_written >= m_chunk) Emit(m_buffer + (m_written - m_base), m_chunk);
     m_nextFlush = m_written + m_chunk;
+    if (m_grow && !Reserve()) return false;
     if (m_slideAt && m_count - m_base >= m_slideAt) {
         const uint64_t keep = std::min(m_written, m_count - m_history);
         std::memmove(m_buffer, m_buffer + (keep - m_base), static_cast<std::size_t>(m_count - keep));

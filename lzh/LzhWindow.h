@@ -3,6 +3,7 @@
 // chunks, with their CRC-16.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "LzhMethod.h"
@@ -13,6 +14,10 @@ class Window {
 public:
     // Into flat[0, total) (the whole member).
     Window(uint8_t *flat, uint64_t total, std::size_t chunk, ByteSink &sink);
+    // Into a flat buffer of capacity bytes that grow(n) enlarges (at least n bytes, returning the
+    // buffer's new place, or nullptr without the memory) as the output really reaches its end.
+    Window(uint8_t *flat, std::size_t capacity, uint64_t total, std::size_t chunk, ByteSink &sink,
+           std::function<uint8_t *(std::size_t)> grow);
     // Through an own buffer that keeps at least 2^dictionaryBits bytes behind the write position.
     Window(int dictionaryBits, uint64_t total, std::size_t chunk, ByteSink &sink);
     Window(const Window &) = delete;
@@ -50,6 +55,8 @@ public:
     bool FlushRest();
 
     bool Stopped() const { return m_stopped; }
+    // The flat buffer could not grow (Stopped() too).
+    bool OutOfMemory() const { return m_outOfMemory; }
     // A match ran past the end and was cut there.
     bool CutShort() const { return m_cutShort; }
     uint16_t Crc() const { return m_crc; }
@@ -57,11 +64,14 @@ public:
 
 private:
     bool Emit(const uint8_t *data, std::size_t n);
+    bool Reserve();
 
     ByteSink &m_sink;
     std::unique_ptr<uint8_t[]> m_own;
     uint8_t *m_buffer = nullptr;
     uint8_t *m_safeEnd = nullptr;
+    std::size_t m_capacity = 0;  // flat buffers that grow
+    std::function<uint8_t *(std::size_t)> m_grow;
     std::size_t m_slideAt = 0;  // 0: flat
     uint64_t m_history = 0;
     uint64_t m_base = 0;  // position of m_buffer[0] in the output
@@ -73,6 +83,7 @@ private:
     uint16_t m_crc = 0;
     bool m_stopped = false;
     bool m_cutShort = false;
+    bool m_outOfMemory = false;
 };
 
 }  // namespace lzh

@@ -169,3 +169,24 @@ TEST(Codec, DamagedStreamsFailWithoutCrashing) {
         }
     }
 }
+
+// Blocks whose only literal takes no bits: the decoder writes 65,535 bytes per block without
+// consuming input and must stay inside its output buffer while doing so.
+TEST(Codec, BlocksOfZeroBitCodesStayInTheBuffer) {
+    std::vector<uint8_t> packed;
+    lzh::BitWriter bits(packed);
+    constexpr int kBlocks = 40;
+    for (int i = 0; i < kBlocks; ++i) {
+        bits.Put(16, 0xFFFF);              // block size
+        bits.Put(5, 0), bits.Put(5, 0);    // code-length code: one symbol
+        bits.Put(9, 0), bits.Put(9, 'A');  // literals and lengths: 'A' only
+        bits.Put(4, 0), bits.Put(4, 0);    // positions: one symbol
+    }
+    bits.Flush();
+    const std::vector<uint8_t> expected(std::size_t{kBlocks} * 0xFFFF, 'A');
+    lzh::MemorySource src(packed.data(), packed.size());
+    lzh::VectorSink sink;
+    const lzh::DecodeResult r = lzh::Decode(lzh::Method::Lh5, src, packed.size(), expected.size(), sink);
+    EXPECT_EQ(r.status, lzh::DecodeStatus::Ok);
+    EXPECT_TRUE(sink.m_data == expected);
+}
