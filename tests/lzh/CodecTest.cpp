@@ -190,3 +190,15 @@ TEST(Codec, BlocksOfZeroBitCodesStayInTheBuffer) {
     EXPECT_EQ(r.status, lzh::DecodeStatus::Ok);
     EXPECT_TRUE(sink.m_data == expected);
 }
+
+// Zero bits after the packed data would decode as a valid block of 65,535 zero bytes: a stream
+// that needs them is damaged, whatever its CRC says.
+TEST(Codec, StreamsEndAtTheirPackedData) {
+    const uint8_t blockSizeOnly[] = {0xFF, 0xFF};
+    for (lzh::Method m : {lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
+        lzh::MemorySource src(blockSizeOnly, sizeof blockSizeOnly);
+        lzh::VectorSink sink;
+        const lzh::DecodeResult r = lzh::Decode(m, src, sizeof blockSizeOnly, 0xFFFF, sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::BadData) << lzh::MethodId(m);
+    }
+}
