@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "LzhMethod.h"
 #include "MemoryBlock.h"
 
 struct LzhMethod {
@@ -11,6 +12,7 @@ struct LzhMethod {
     int dictionaryBits;  // 0: stored
     int positionCodes;   // NP
     int positionBits;    // PBIT
+    lzh::Method codec;
 };
 // Looks a method id up without regard to case; nullptr when it is not decoded here.
 const LzhMethod *FindLzhMethod(const char *methodId);
