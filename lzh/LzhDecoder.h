@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "LzhMethod.h"
 #include "MemoryBlock.h"
 
 struct LzhMethod {
@@ -12,7 +11,6 @@ struct LzhMethod {
     int dictionaryBits;  // 0: stored
     int positionCodes;   // NP
     int positionBits;    // PBIT
-    lzh::Method codec;
 };
 // Looks a method id up without regard to case; nullptr when it is not decoded here.
 const LzhMethod *FindLzhMethod(const char *methodId);

@@ -32,14 +32,6 @@ bool FindMember(LzhArchive &archive, const std::string &archivePath, const std::
     return false;
 }
 
-class FileSource : public lzh::ByteSource {
-public:
-    explicit FileSource(std::FILE *f) : m_f(f) {}
-    std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
-
-private:
-    std::FILE *m_f;
-};
 }  // namespace
 
 LzhExtraction DecodeLzhMember(void *window, const std::string &archivePath, const std::string &memberName) {
@@ -58,28 +50,6 @@ LzhExtraction DecodeLzhMember(void *window, const std::string &archivePath, cons
                 out.result = static_cast<int>(h.m_unpackedSize);
             } else {
                 out.result = decoder.m_error;
-            }
-        }
-    }
-    archive.Close();
-    return out;
-}
-
-LzhStreaming StreamLzhMember(const std::string &archivePath, const std::string &memberName, lzh::ByteSink &sink) {
-    LzhStreaming out;
-    LzhArchive archive;
-    if (FindMember(archive, archivePath, memberName, out.result)) {
-        const LzhHeader &h = archive.m_header;
-        if (const LzhMethod *method = FindLzhMethod(h.m_methodId)) {
-            FileSource source(archive.m_source);
-            const lzh::DecodeResult r = lzh::Decode(method->codec, source, h.m_packedSize, h.m_unpackedSize, sink);
-            if (r.status == lzh::DecodeStatus::Stopped) {
-                out.result = LzhDecoder::kCancelled;
-            } else if (r.status != lzh::DecodeStatus::Ok || r.cutShort || (h.m_level != -1 && r.crc != h.m_dataCrc)) {
-                out.result = LzhDecoder::kDamaged;
-            } else {
-                out.ok = true;
-                out.size = h.m_unpackedSize;
             }
         }
     }

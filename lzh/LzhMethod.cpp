@@ -84,7 +84,6 @@ DecodeResult Decode(Method method, ByteSource &src, uint64_t packedSize, uint64_
     w.FlushRest();
     r.written = w.Written();
     r.crc = w.Crc();
-    r.cutShort = w.CutShort();
     if (w.Stopped())
         r.status = DecodeStatus::Stopped;
     else

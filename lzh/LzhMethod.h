@@ -71,8 +71,7 @@ enum class DecodeStatus { Ok, BadData, Truncated, Unsupported, Stopped };
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::Ok;
     uint64_t written = 0;
-    uint16_t crc = 0;       // CRC-16 of the bytes written
-    bool cutShort = false;  // a match ran past originalSize
+    uint16_t crc = 0;  // CRC-16 of the bytes written
 };
 
 // Decodes exactly originalSize bytes from at most packedSize input bytes. A match that runs past

@@ -1,5 +1,4 @@
-// lzhcat ARCHIVE MEMBER: writes the member, decoded by the built-in decoder's methods, to standard
-// output as it decodes.
+// lzhcat ARCHIVE MEMBER: writes the member, decoded by the built-in decoder, to standard output.
 #include <cstdio>
 #include <string>
 
@@ -7,7 +6,8 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: lzhcat ARCHIVE MEMBER\n");
         return 2;
@@ -22,21 +22,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "lzhcat: %s: member name has no Shift-JIS form\n", argv[2]);
         return 2;
     }
-    // The member goes out as it decodes; what was written of a damaged one is followed by the message.
-    struct Output : lzh::ByteSink {
-        bool Write(const uint8_t *data, std::size_t size) override {
-            return std::fwrite(data, 1, size, stdout) == size;
-        }
-    } output;
-    const LzhStreaming x = StreamLzhMember(*archive, *member, output);
-    if (!x.ok) {
-        const char *why = x.result == 3   ? "damaged header or data"
-                          : x.result == 1 ? "write error"
-                                          : "member or method not found";
+    const LzhExtraction x = DecodeLzhMember(nullptr, *archive, *member);
+    if (!x.block) {
+        const char *why = x.result == 3 ? "damaged header or data" : x.result == 1 ? "cancelled" : "member or method not found";
         std::fprintf(stderr, "lzhcat: %s: %s: %s\n", argv[1], argv[2], why);
         return 1;
     }
-    if (std::fflush(stdout) != 0) {
+    const std::size_t size = x.size;
+    if (std::fwrite(x.block.data(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "lzhcat: write error\n");
         return 1;
     }
