@@ -15,9 +15,9 @@
 namespace {
 constexpr lzh::Method kLh5 = lzh::Method::Lh5, kLh6 = lzh::Method::Lh6;
 const LzhMethod kMethods[] = {
-    {"-lh0-", 0, 0, 0},
-    {"-lh5-", lzh::DictionaryBits(kLh5), lzh::PositionCodes(kLh5), lzh::PositionBits(kLh5)},
-    {"-lh6-", lzh::DictionaryBits(kLh6), lzh::PositionCodes(kLh6), lzh::PositionBits(kLh6)},
+    {lzh::MethodId(lzh::Method::Lh0), 0, 0, 0},
+    {lzh::MethodId(kLh5), lzh::DictionaryBits(kLh5), lzh::PositionCodes(kLh5), lzh::PositionBits(kLh5)},
+    {lzh::MethodId(kLh6), lzh::DictionaryBits(kLh6), lzh::PositionCodes(kLh6), lzh::PositionBits(kLh6)},
 };
 
 constexpr std::size_t kStoredChunk = 65536;
