@@ -248,6 +248,13 @@ std::optional<uint64_t> FindFirstHeader(std::FILE *f) {
     if (auto mark = FindSfxMark(f)) {
         if (ValidCandidate(f, *mark)) return mark;
     }
+    // A file that starts with a member header is an archive from its first byte: a damaged first
+    // header is reported as such instead of being passed over for a later one.
+    uint8_t head[21];
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(head, 1, sizeof head, f) == sizeof head && head[0] != 0 && LooksLikeMethod(head + 2) &&
+        head[20] <= 2)
+        return 0;
     constexpr std::size_t kChunk = 1 << 16;
     constexpr uint64_t kLimit = 64ull << 20;
     std::vector<uint8_t> buf(kChunk + 64);
