@@ -10,20 +10,9 @@
 
 class RewriteProgress;
 
-// Error codes of ReadHeader.
-enum LzhHeaderError : int {
-    kLzhEnd = 0,              // end of the member list
-    kLzhBadChecksum = 1,      // level-0/1 header checksum mismatch
-    kLzhNoHeaderCrc = 2,      // level-2 header without extended header 0x00
-    kLzhBadLevel = 3,         // header level other than 0, 1, 2
-    kLzhBadHeaderCrc = 4,     // header CRC mismatch
-    kLzhMalformed = 5,        // sizes that run past the header, the buffer or the file
-};
-
 class LzhArchive {
 public:
-    // Level-2 headers are at most 65,535 bytes; level-1 extended headers must fit as well.
-    static constexpr int kHeaderBufferSize = 65536;
+    static constexpr int kHeaderBufferSize = kLzhHeaderBufferSize;
     static constexpr std::size_t kCopyChunk = 327680;
 
     LzhArchive();
@@ -70,10 +59,6 @@ public:
     LzhHeader m_header;
 
 private:
-    bool ReadBaseLevel01(int &error);
-    bool ReadLevel2(int &error);
-    bool WalkExtendedHeader(int start, int size, std::string &fileName, std::string &directory,
-                            bool &sawFileName);
     void FindFirstHeader();
     std::size_t ReadSource(void *data, std::size_t length);
 

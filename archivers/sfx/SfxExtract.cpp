@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LhaHeader.h"
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 
 namespace sfx {
 
@@ -40,7 +40,7 @@ std::string ToUtf8(const std::string &sjis) {
     return out;
 }
 
-class FdSink : public unlha::ByteSink {
+class FdSink : public lzh::ByteSink {
 public:
     explicit FdSink(int fd) : m_fd(fd) {}
     bool Write(const uint8_t *data, std::size_t size) override {
@@ -56,7 +56,7 @@ private:
     int m_fd;
 };
 
-class FileSource : public unlha::ByteSource {
+class FileSource : public lzh::ByteSource {
 public:
     explicit FileSource(std::FILE *f) : m_f(f) {}
     std::size_t Read(uint8_t *b, std::size_t n) override { return std::fread(b, 1, n, m_f); }
@@ -64,7 +64,7 @@ private:
     std::FILE *m_f;
 };
 
-class NullSink : public unlha::ByteSink {
+class NullSink : public lzh::ByteSink {
 public:
     bool Write(const uint8_t *, std::size_t) override { return true; }
 };
@@ -208,9 +208,9 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         FdSink fileSink(fd);
         NullSink nullSink;
         fseeko(self, static_cast<off_t>(h.dataOffset), SEEK_SET);
-        unlha::DecodeResult r = unlha::Decode(h.method(), src, h.packedSize, h.originalSize,
-                                              st.testOnly ? static_cast<unlha::ByteSink &>(nullSink) : fileSink);
-        bool ok = r.status == unlha::DecodeStatus::Ok && (!h.hasCrc || r.crc == h.crc);
+        lzh::DecodeResult r = lzh::Decode(h.method(), src, h.packedSize, h.originalSize,
+                                              st.testOnly ? static_cast<lzh::ByteSink &>(nullSink) : fileSink);
+        bool ok = r.status == lzh::DecodeStatus::Ok && (!h.hasCrc || r.crc == h.crc);
         if (st.testOnly) {
             if (!ok) {
                 std::fprintf(stderr, "%s: CRC エラー\n", shown.c_str());

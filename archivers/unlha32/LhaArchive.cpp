@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/ErrorCodes.h"
-#include "Crc16.h"
+#include "lzh/LzhCrc.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
@@ -14,7 +14,7 @@ using namespace archivers;
 
 namespace {
 
-class FileSource : public ByteSource {
+class FileSource : public lzh::ByteSource {
 public:
     explicit FileSource(std::FILE *f) : m_f(f) {}
     std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
@@ -67,9 +67,9 @@ int ReadArchive(const std::string &dosPath, Archive &a) {
     return 0;
 }
 
-int ExtractMemberData(std::FILE *f, const MemberHeader &h, ByteSink &sink, std::string &error) {
-    Method m = h.method();
-    if (m == Method::Unknown) {
+int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error) {
+    lzh::Method m = h.method();
+    if (m == lzh::Method::Unknown) {
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
@@ -78,37 +78,37 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, ByteSink &sink, std::
         return kErrCannotRead;
     }
     FileSource src(f);
-    DecodeResult r = Decode(m, src, h.packedSize, h.originalSize, sink);
+    lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
     switch (r.status) {
-    case DecodeStatus::Ok: break;
-    case DecodeStatus::Stopped:
+    case lzh::DecodeStatus::Ok: break;
+    case lzh::DecodeStatus::Stopped:
         error = platform::Sjis("書き込めません");
         return kErrCannotWrite;
-    case DecodeStatus::Truncated:
+    case lzh::DecodeStatus::Truncated:
         error = platform::Sjis("書庫が途中で切れています");
         return kErrEof;
-    case DecodeStatus::Unsupported:
+    case lzh::DecodeStatus::Unsupported:
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     default:
         error = platform::Sjis("圧縮データが壊れています");
         return kErrHuffmanCode;
     }
-    if (m != Method::Lhd && h.hasCrc && r.crc != h.crc) {
+    if (m != lzh::Method::Lhd && h.hasCrc && r.crc != h.crc) {
         error = platform::Sjis("CRC エラー");
         return kErrFileCrc;
     }
     return 0;
 }
 
-void PackMember(Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed) {
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed) {
     h.originalSize = data.size();
-    h.crc = Crc16(0, data.data(), data.size());
+    h.crc = UpdateCrc16Fast(0, data.data(), data.size());
     h.hasCrc = true;
-    if (method != Method::Lh0 && !data.empty()) {
-        packed = Encode(method, data.data(), data.size());
+    if (method != lzh::Method::Lh0 && !data.empty()) {
+        packed = lzh::Encode(method, data.data(), data.size());
         if (packed.size() < data.size()) {
-            h.methodId = MethodId(method);
+            h.methodId = lzh::MethodId(method);
             h.packedSize = packed.size();
             return;
         }

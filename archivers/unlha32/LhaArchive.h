@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LhaHeader.h"
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 
 namespace unlha {
 
@@ -25,10 +25,10 @@ struct Archive {
 int ReadArchive(const std::string &dosPath, Archive &a);
 
 // Decodes one member from an open archive file into sink; returns 0 or an error code.
-int ExtractMemberData(std::FILE *f, const MemberHeader &h, ByteSink &sink, std::string &error);
+int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
 
 // Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
-void PackMember(Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed);
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed);
 
 // Writes a new archive into a temporary file beside the target and renames it into place.
 class ArchiveWriter {

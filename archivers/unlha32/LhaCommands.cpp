@@ -92,7 +92,7 @@ int RunCommand(TansuWindow owner, const std::string &line, OutputBuffer &out) {
             out.Append(HelpText());
             return s.Fail(kErrCommandName, error);
         }
-    if (s.opt.method == Method::Lh1 && !s.opt.headerLevelGiven) s.opt.headerLevel = 1;
+    if (s.opt.method == lzh::Method::Lh1 && !s.opt.headerLevelGiven) s.opt.headerLevel = 1;
     if (s.opt.command == 'a' || s.opt.command == 'u' || s.opt.command == 'm') {
         if (!s.opt.storePathsGiven) s.opt.storePaths = false;
     }

@@ -40,12 +40,12 @@ bool Load(Session &s, Archive &a) {
     return true;
 }
 
-class NullSink : public ByteSink {
+class NullSink : public lzh::ByteSink {
 public:
     bool Write(const uint8_t *, std::size_t) override { return true; }
 };
 
-class FileSink : public ByteSink {
+class FileSink : public lzh::ByteSink {
 public:
     explicit FileSink(MemberFile &f) : m_file(f) {}
     bool Write(const uint8_t *data, std::size_t size) override { return m_file.Write(data, size); }

@@ -3,39 +3,24 @@
 #include <cstring>
 #include <ctime>
 
-#include "Crc16.h"
 #include "SfxFormat.h"
+#include "lzh/LzhHeader.h"
+#include "lzh/LzhTime.h"
 
 namespace unlha {
 namespace {
 
-uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void Put16(std::vector<uint8_t> &v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t> &v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
-
 bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Turns '/', '\' and 0xFF separators into '\' (a trail byte is never a separator).
-std::string NormaliseSeparators(const std::string &s) {
-    std::string r;
-    r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(s[i]);
-        if (IsLead(c) && i + 1 < s.size()) {
-            r += s[i];
-            r += s[++i];
-        } else if (c == '/' || c == '\\' || c == 0xFF) {
-            r += '\\';
-        } else {
-            r += s[i];
-        }
+// Turns the '/' separators of a header name into '\' (a trail byte is never a separator).
+std::string BackslashSeparators(const std::string &s) {
+    std::string r = s;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(r[i]);
+        if (IsLead(c) && i + 1 < r.size())
+            ++i;
+        else if (c == '/' || c == 0xFF)
+            r[i] = '\\';
     }
     return r;
 }
@@ -43,58 +28,6 @@ std::string NormaliseSeparators(const std::string &s) {
 bool LooksLikeMethod(const uint8_t *p) {
     return p[0] == '-' && p[4] == '-' && (p[1] == 'l' || p[1] == 'p') && p[2] >= '0' && p[2] <= 'z' && p[3] >= '0' &&
            p[3] <= 'z';
-}
-
-uint8_t Checksum(const uint8_t *p, std::size_t n) {
-    uint8_t s = 0;
-    while (n--) s = static_cast<uint8_t>(s + *p++);
-    return s;
-}
-
-struct Extended {
-    std::string fileName, dirName;
-    bool hasFileName = false;
-};
-
-// Walks the extended headers in buf[pos..end); false on a malformed chain.
-bool ParseExtended(MemberHeader &h, const uint8_t *buf, std::size_t size, std::size_t pos, std::size_t firstSize,
-                   Extended &ext, std::size_t &headerCrcAt, std::string &error) {
-    std::size_t next = firstSize;
-    int guard = 0;
-    while (next != 0) {
-        if (next < 3 || pos + next > size || ++guard > 1000) {
-            error = "broken extended header";
-            return false;
-        }
-        const uint8_t *e = buf + pos;
-        const uint8_t *data = e + 1;
-        std::size_t len = next - 3;
-        switch (e[0]) {
-        case 0x00:
-            if (len >= 2) headerCrcAt = pos + 1;
-            break;
-        case 0x01:
-            ext.fileName.assign(reinterpret_cast<const char *>(data), len);
-            ext.hasFileName = true;
-            break;
-        case 0x02:
-            ext.dirName.assign(reinterpret_cast<const char *>(data), len);
-            break;
-        case 0x40:
-            if (len >= 2) h.attribute = data[0];
-            break;
-        case 0x50:
-            if (len >= 2) h.unixMode = U16(data);
-            break;
-        case 0x54:
-            if (len >= 4) h.mtime = static_cast<int64_t>(U32(data));
-            break;
-        default: break;
-        }
-        pos += next;
-        next = U16(buf + pos - 2);
-    }
-    return true;
 }
 
 void SplitLink(MemberHeader &h) {
@@ -105,169 +38,89 @@ void SplitLink(MemberHeader &h) {
     h.name.resize(bar);
 }
 
-}  // namespace
+// Reads header bytes from the file, counting them.
+class FileInput : public LzhHeaderInput {
+public:
+    explicit FileInput(std::FILE *f) : m_f(f) {}
+    std::size_t Read(void *data, std::size_t length) override {
+        const std::size_t got = std::fread(data, 1, length, m_f);
+        m_count += got;
+        return got;
+    }
+    std::size_t m_count = 0;
 
-int64_t DosToUnix(uint16_t date, uint16_t time) {
-    std::tm tm{};
-    tm.tm_year = ((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = (time >> 11) & 0x1F;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    if (tm.tm_mday == 0) tm.tm_mday = 1;
-    if (tm.tm_mon < 0) tm.tm_mon = 0;
-    return static_cast<int64_t>(std::mktime(&tm));
+private:
+    std::FILE *m_f;
+};
+
+const char *HeaderErrorText(int error) {
+    switch (error) {
+    case kLzhBadChecksum: return "header checksum error";
+    case kLzhBadHeaderCrc: return "header CRC error";
+    case kLzhBadLevel: return "unsupported header level";
+    default: return "broken header";
+    }
 }
 
+}  // namespace
+
+int64_t DosToUnix(uint16_t date, uint16_t time) { return DosStampToCalendar(uint32_t{date} << 16 | time); }
+
 void UnixToDos(int64_t t, uint16_t &date, uint16_t &time) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    if (!localtime_r(&tt, &tm) || tm.tm_year < 80) {
-        date = (1 << 5) | 1;
-        time = 0;
-        return;
-    }
-    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    const uint32_t stamp = CalendarToDosStamp(t);
+    date = static_cast<uint16_t>(stamp >> 16);
+    time = static_cast<uint16_t>(stamp);
 }
 
 HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     h = MemberHeader{};
-    long start = std::ftell(f);
+    const long start = std::ftell(f);
     h.headerOffset = start < 0 ? 0 : static_cast<uint64_t>(start);
-    uint8_t base[26];
-    std::size_t got = std::fread(base, 1, 21, f);
-    if (got < 21 || base[0] == 0) return HeaderStatus::End;
-    if (!LooksLikeMethod(base + 2)) {
-        if (base[0] == 0x1A) return HeaderStatus::End;
+    static thread_local std::vector<uint8_t> buffer(kLzhHeaderBufferSize);
+    uint8_t *const b = buffer.data();
+    std::memset(b, 0, 32);
+    FileInput input(f);
+    LzhHeader x;
+    int code = kLzhEnd;
+    const bool ok = ReadLzhHeader(input, b, x, code);
+    if (input.m_count < 21 || b[0] == 0) return HeaderStatus::End;
+    if (!LooksLikeMethod(b + 2)) {
+        if (b[0] == 0x1A) return HeaderStatus::End;
         error = "not a member header";
         return HeaderStatus::Bad;
     }
-    h.methodId.assign(reinterpret_cast<const char *>(base + 2), 5);
-    int level = base[20];
-    std::vector<uint8_t> &raw = h.raw;
-    Extended ext;
-    std::size_t headerCrcAt = 0;
-    if (level == 0 || level == 1) {
-        std::size_t total = static_cast<std::size_t>(base[0]) + 2;
-        if (total < 24) {
-            error = "header too short";
-            return HeaderStatus::Bad;
-        }
-        raw.assign(base, base + 21);
-        raw.resize(total);
-        if (std::fread(raw.data() + 21, 1, total - 21, f) != total - 21) {
-            error = "truncated header";
-            return HeaderStatus::Bad;
-        }
-        if (Checksum(raw.data() + 2, total - 2) != raw[1]) {
-            error = "header checksum error";
-            return HeaderStatus::Bad;
-        }
-        std::size_t n = raw[21];
-        if (22 + n > total) {
-            error = "name longer than header";
-            return HeaderStatus::Bad;
-        }
-        h.name.assign(reinterpret_cast<const char *>(raw.data() + 22), n);
-        h.packedSize = U32(raw.data() + 7);
-        h.originalSize = U32(raw.data() + 11);
-        h.dosTime = U16(raw.data() + 15);
-        h.dosDate = U16(raw.data() + 17);
-        h.mtime = DosToUnix(h.dosDate, h.dosTime);
-        h.attribute = raw[19];
-        h.level = level;
-        h.hasCrc = total - n >= 24;
-        if (h.hasCrc) h.crc = U16(raw.data() + 22 + n);
-        h.os = total - n >= 25 ? raw[24 + n] : kOsMsDos;
-        if (level == 0 && total - n >= 25 + 1 + 4 && raw[25 + n] == 'U') {
-            // Unix extension of level 0: 'U', version, mtime, mode, uid, gid.
-            std::size_t u = 25 + n;
-            if (total >= u + 8) h.mtime = static_cast<int64_t>(U32(raw.data() + u + 2));
-            if (total >= u + 10) h.unixMode = U16(raw.data() + u + 6);
-        }
-        if (level == 1) {
-            if (total < 27 + n) {
-                error = "header too short";
-                return HeaderStatus::Bad;
-            }
-            std::size_t next = U16(raw.data() + total - 2);
-            std::size_t extTotal = 0;
-            int guard = 0;
-            while (next != 0) {
-                if (next < 3 || ++guard > 1000 || raw.size() + next > 65536) {
-                    error = "broken extended header";
-                    return HeaderStatus::Bad;
-                }
-                std::size_t at = raw.size();
-                raw.resize(at + next);
-                if (std::fread(raw.data() + at, 1, next, f) != next) {
-                    error = "truncated header";
-                    return HeaderStatus::Bad;
-                }
-                extTotal += next;
-                next = U16(raw.data() + raw.size() - 2);
-            }
-            if (extTotal > h.packedSize) {
-                error = "extended headers larger than the member";
-                return HeaderStatus::Bad;
-            }
-            h.packedSize -= extTotal;
-            if (!ParseExtended(h, raw.data(), raw.size(), total, U16(raw.data() + total - 2), ext, headerCrcAt, error))
-                return HeaderStatus::Bad;
-            h.attribute = raw[19];
-        }
-    } else if (level == 2) {
-        raw.assign(base, base + 21);
-        std::size_t total = U16(base);
-        if (total < 26) {
-            error = "header too short";
-            return HeaderStatus::Bad;
-        }
-        raw.resize(total);
-        if (std::fread(raw.data() + 21, 1, total - 21, f) != total - 21) {
-            error = "truncated header";
-            return HeaderStatus::Bad;
-        }
-        h.packedSize = U32(raw.data() + 7);
-        h.originalSize = U32(raw.data() + 11);
-        h.mtime = static_cast<int64_t>(U32(raw.data() + 15));
-        h.attribute = 0x20;
-        h.level = 2;
-        h.crc = U16(raw.data() + 21);
-        h.os = raw[23];
-        if (!ParseExtended(h, raw.data(), total, 26, U16(raw.data() + 24), ext, headerCrcAt, error))
-            return HeaderStatus::Bad;
-        if (headerCrcAt) {
-            uint16_t stored = U16(raw.data() + headerCrcAt);
-            std::vector<uint8_t> copy = raw;
-            copy[headerCrcAt] = copy[headerCrcAt + 1] = 0;
-            if (Crc16(0, copy.data(), copy.size()) != stored) {
-                error = "header CRC error";
-                return HeaderStatus::Bad;
-            }
-        }
-        UnixToDos(h.mtime, h.dosDate, h.dosTime);
-    } else {
-        error = "unsupported header level";
+    const int level = b[20];
+    if (level <= 1 && b[0] + 2 < 24) {
+        error = "header too short";
         return HeaderStatus::Bad;
     }
-    if (level >= 1) {
-        if (ext.hasFileName) h.name = ext.fileName;
-        if (!ext.dirName.empty()) {
-            std::string dir = ext.dirName;
-            if (dir.back() != '\xFF' && dir.back() != '/' && dir.back() != '\\') dir += '\\';
-            h.name = dir + h.name;
-        }
+    if (!ok) {
+        error = HeaderErrorText(code);
+        return HeaderStatus::Bad;
     }
-    if (h.level <= 1 && h.mtime != DosToUnix(h.dosDate, h.dosTime)) UnixToDos(h.mtime, h.dosDate, h.dosTime);
-    h.name = NormaliseSeparators(h.name);
+    h.methodId.assign(x.m_methodId, 5);
+    h.packedSize = x.m_packedSize;
+    h.originalSize = x.m_unpackedSize;
+    h.level = level;
+    h.hasCrc = x.m_level != -1;
+    h.crc = x.m_dataCrc;
+    h.unixMode = x.m_unixMode;
+    if (level <= 1) {
+        h.dosTime = static_cast<uint16_t>(x.m_dosStamp);
+        h.dosDate = static_cast<uint16_t>(x.m_dosStamp >> 16);
+        h.attribute = x.m_baseAttribute;
+        h.os = b[0] + 2 - b[21] >= 25 ? x.m_osId : kOsMsDos;
+    } else {
+        h.attribute = x.m_extendedAttribute ? static_cast<uint8_t>(*x.m_extendedAttribute) : 0x20;
+        h.os = x.m_osId;
+    }
+    h.mtime = x.m_unixTime ? static_cast<int64_t>(*x.m_unixTime) : x.m_stamp;
+    if (level == 2 || h.mtime != DosToUnix(h.dosDate, h.dosTime)) UnixToDos(h.mtime, h.dosDate, h.dosTime);
+    h.name = BackslashSeparators(x.m_name);
     SplitLink(h);
     while (!h.name.empty() && h.name.back() == '\\') h.name.pop_back();
-    h.dataOffset = h.headerOffset + raw.size();
+    h.raw.assign(b, b + x.m_headerLength);
+    h.dataOffset = h.headerOffset + h.raw.size();
     return HeaderStatus::Ok;
 }
 
@@ -285,42 +138,18 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
         }
         if (c == '\\') split = i;
     }
-    std::string dir = split == std::string::npos ? "" : name.substr(0, split + 1);
-    std::string file = split == std::string::npos ? name : name.substr(split + 1);
-    uint16_t dosDate = h.dosDate, dosTime = h.dosTime;
-    UnixToDos(h.mtime, dosDate, dosTime);
-    const uint32_t packed = static_cast<uint32_t>(h.packedSize), original = static_cast<uint32_t>(h.originalSize);
+    const std::string dir = split == std::string::npos ? "" : name.substr(0, split + 1);
+    const std::string file = split == std::string::npos ? name : name.substr(split + 1);
     if (h.packedSize > 0xFFFFFFFFu || h.originalSize > 0xFFFFFFFFu) return false;
+    if (h.methodId.size() != 5) return false;
 
-    if (h.level == 0) {
-        std::size_t n = name.size();
-        if (22 + n > 255) return false;
-        out.push_back(static_cast<uint8_t>(22 + n));
-        out.push_back(0);
-        out.insert(out.end(), h.methodId.begin(), h.methodId.end());
-        Put32(out, packed);
-        Put32(out, original);
-        Put16(out, dosTime);
-        Put16(out, dosDate);
-        out.push_back(h.attribute);
-        out.push_back(0);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), name.begin(), name.end());
-        Put16(out, h.crc);
-        out[1] = Checksum(out.data() + 2, out.size() - 2);
-        return true;
-    }
-
-    auto putExt = [&](std::vector<uint8_t> &v, uint8_t type, const void *data, std::size_t len) {
-        // v ends with the size field of this header, which is patched here.
-        std::size_t sizeAt = v.size() - 2;
-        v[sizeAt] = static_cast<uint8_t>(len + 3);
-        v[sizeAt + 1] = static_cast<uint8_t>((len + 3) >> 8);
-        v.push_back(type);
-        const uint8_t *p = static_cast<const uint8_t *>(data);
-        v.insert(v.end(), p, p + len);
-        Put16(v, 0);
-    };
+    LzhHeaderLayout layout;
+    layout.level = h.level;
+    layout.methodId = h.methodId.c_str();
+    layout.packedSize = static_cast<uint32_t>(h.packedSize);
+    layout.unpackedSize = static_cast<uint32_t>(h.originalSize);
+    layout.dataCrc = h.crc;
+    layout.osId = h.os;
     std::string dirField;  // separators as 0xFF; a trail byte 0x5C stays
     for (std::size_t i = 0; i < dir.size(); ++i) {
         uint8_t c = static_cast<uint8_t>(dir[i]);
@@ -331,64 +160,28 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
             dirField += c == '\\' ? '\xFF' : dir[i];
         }
     }
-    uint8_t attr2[2] = {h.attribute, 0};
-
-    if (h.level == 1) {
-        std::size_t n = file.size();
-        if (25 + n > 255) return false;
-        out.push_back(static_cast<uint8_t>(25 + n));
-        out.push_back(0);
-        out.insert(out.end(), h.methodId.begin(), h.methodId.end());
-        Put32(out, 0);  // patched below: includes the extended headers
-        Put32(out, original);
-        Put16(out, dosTime);
-        Put16(out, dosDate);
-        out.push_back(h.attribute);
-        out.push_back(1);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), file.begin(), file.end());
-        Put16(out, h.crc);
-        out.push_back(h.os);
-        Put16(out, 0);
-        std::size_t baseLen = out.size();
-        out[1] = 0;
-        if (!dirField.empty()) putExt(out, 0x02, dirField.data(), dirField.size());
-        uint32_t ext = static_cast<uint32_t>(out.size() - baseLen);
-        if (static_cast<uint64_t>(packed) + ext > 0xFFFFFFFFu) return false;
-        uint32_t stored = packed + ext;
-        for (int i = 0; i < 4; ++i) out[7 + i] = static_cast<uint8_t>(stored >> (8 * i));
-        out[1] = Checksum(out.data() + 2, baseLen - 2);
-        return true;
+    if (h.level <= 1) {
+        layout.timeField = CalendarToDosStamp(h.mtime);
+        layout.attribute = h.attribute;
+        layout.baseName = h.level == 0 ? std::string_view(name) : std::string_view(file);
+        if (h.level == 1 && !dirField.empty()) layout.extended.push_back({0x02, dirField});
+    } else {
+        layout.timeField = static_cast<uint32_t>(h.mtime);
+        layout.attribute = 0x20;
+        layout.crcRecord = 0;
+        layout.extended.push_back({0x00, std::string(3, '\0')});
+        layout.extended.push_back({0x01, file});
+        if (!dirField.empty()) layout.extended.push_back({0x02, dirField});
+        layout.extended.push_back({0x40, std::string{static_cast<char>(h.attribute), '\0'}});
+        if (h.unixMode)
+            layout.extended.push_back(
+                {0x50, std::string{static_cast<char>(*h.unixMode & 0xFF), static_cast<char>(*h.unixMode >> 8)}});
     }
-
-    // Level 2.
-    Put16(out, 0);
-    out.insert(out.end(), h.methodId.begin(), h.methodId.end());
-    Put32(out, packed);
-    Put32(out, original);
-    Put32(out, static_cast<uint32_t>(h.mtime));
-    out.push_back(0x20);
-    out.push_back(2);
-    Put16(out, h.crc);
-    out.push_back(h.os);
-    Put16(out, 0);
-    uint8_t zero[3] = {0, 0, 0};
-    putExt(out, 0x00, zero, 3);
-    std::size_t crcAt = out.size() - 2 - 3;
-    putExt(out, 0x01, file.data(), file.size());
-    if (!dirField.empty()) putExt(out, 0x02, dirField.data(), dirField.size());
-    putExt(out, 0x40, attr2, 2);
-    if (h.unixMode) {
-        uint8_t m[2] = {static_cast<uint8_t>(*h.unixMode), static_cast<uint8_t>(*h.unixMode >> 8)};
-        putExt(out, 0x50, m, 2);
-    }
-    if ((out.size() & 0xFF) == 0) out.push_back(0);
-    if (out.size() > 0xFFFF) return false;
-    out[0] = static_cast<uint8_t>(out.size());
-    out[1] = static_cast<uint8_t>(out.size() >> 8);
-    uint16_t crc = Crc16(0, out.data(), out.size());
-    out[crcAt] = static_cast<uint8_t>(crc);
-    out[crcAt + 1] = static_cast<uint8_t>(crc >> 8);
+    static thread_local std::vector<uint8_t> buffer(kLzhHeaderBufferSize);
+    LzhComposedHeader composed;
+    if (!ComposeLzhHeader(layout, buffer.data(), composed)) return false;
+    SealLzhHeader(buffer.data(), h.level, composed.length, composed.crcOffset);
+    out.assign(buffer.data(), buffer.data() + composed.length);
     return true;
 }
 
@@ -398,7 +191,11 @@ namespace {
 std::optional<uint64_t> FindSfxMark(std::FILE *f) {
     uint8_t head[4];
     std::fseek(f, 0, SEEK_SET);
-    if (std::fread(head, 1, 4, f) != 4 || std::memcmp(head, "\x7F" "ELF", 4) != 0) return std::nullopt;
+    if (std::fread(head, 1, 4, f) != 4 || std::memcmp(head,
+                                                      "\x7F"
+                                                      "ELF",
+                                                      4) != 0)
+        return std::nullopt;
     char magic[8];
     SfxMagic(magic);
     constexpr std::size_t kChunk = 1 << 16;
@@ -451,6 +248,13 @@ std::optional<uint64_t> FindFirstHeader(std::FILE *f) {
     if (auto mark = FindSfxMark(f)) {
         if (ValidCandidate(f, *mark)) return mark;
     }
+    // A file that starts with a member header is an archive from its first byte: a damaged first
+    // header is reported as such instead of being passed over for a later one.
+    uint8_t head[21];
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(head, 1, sizeof head, f) == sizeof head && head[0] != 0 && LooksLikeMethod(head + 2) &&
+        head[20] <= 2)
+        return 0;
     constexpr std::size_t kChunk = 1 << 16;
     constexpr uint64_t kLimit = 64ull << 20;
     std::vector<uint8_t> buf(kChunk + 64);

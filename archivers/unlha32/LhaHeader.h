@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 
 namespace unlha {
 
@@ -32,7 +32,7 @@ struct MemberHeader {
     uint64_t dataOffset = 0;    // file position of the compressed data
     std::vector<uint8_t> raw;   // header bytes as stored
 
-    Method method() const { return MethodFromId(methodId); }
+    lzh::Method method() const { return lzh::MethodFromId(methodId); }
     bool IsDirectory() const { return methodId == "-lhd-" || (attribute & 0x10); }
     bool IsSymlink() const { return unixMode && ((*unixMode & 0170000) == 0120000); }
 };

@@ -94,17 +94,17 @@ bool ApplySwitch(const std::string &sw, Options &o, std::string &error) {
             o.headerLevelGiven = true;
             break;
         case 'z':
-            if (On(v)) o.method = Method::Lh0;
+            if (On(v)) o.method = lzh::Method::Lh0;
             break;
         case 'o':
             switch (v) {
             case -1:
-            case 0: o.method = Method::Lh6; break;
-            case 1: o.method = Method::Lh1; break;
+            case 0: o.method = lzh::Method::Lh6; break;
+            case 1: o.method = lzh::Method::Lh1; break;
             case 2:
-            case 5: o.method = Method::Lh5; break;
-            case 6: o.method = Method::Lh6; break;
-            case 7: o.method = Method::Lh7; break;
+            case 5: o.method = lzh::Method::Lh5; break;
+            case 6: o.method = lzh::Method::Lh6; break;
+            case 7: o.method = lzh::Method::Lh7; break;
             default: return bad(start);
             }
             break;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 
 namespace unlha {
 
@@ -29,7 +29,7 @@ struct Options {
     bool allAttributes = false;   // -a1
     bool storePaths = false;      // -x1 (also Large for s)
     bool storePathsGiven = false;
-    Method method = Method::Lh5;  // -o / -z
+    lzh::Method method = lzh::Method::Lh5;  // -o / -z
     int headerLevel = 2;          // -h0/1/2
     bool headerLevelGiven = false;
     bool archiveTimeNewest = false;  // -t1

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/Progress.h"
-#include "LhaMethods.h"
+#include "lzh/LzhMethod.h"
 #include "LhaSession.h"
 
 namespace unlha {
@@ -35,16 +35,16 @@ private:
 };
 
 // Passes decoded bytes on and counts them; stops the decoder when the user cancels.
-class ProgressSink : public ByteSink {
+class ProgressSink : public lzh::ByteSink {
 public:
-    ProgressSink(ByteSink &inner, CommandProgress &progress, std::string_view member)
+    ProgressSink(lzh::ByteSink &inner, CommandProgress &progress, std::string_view member)
         : m_inner(inner), m_progress(progress), m_member(member) {}
     bool Write(const uint8_t *data, std::size_t size) override {
         return m_inner.Write(data, size) && m_progress.Advance(m_member, size);
     }
 
 private:
-    ByteSink &m_inner;
+    lzh::ByteSink &m_inner;
     CommandProgress &m_progress;
     std::string m_member;
 };

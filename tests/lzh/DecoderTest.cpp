@@ -144,7 +144,7 @@ TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth)
     LzhDecoder decoder;
     const LzhHeader &h = archive.m_header;
     MemoryBlock block = decoder.Decode(nullptr, archive.m_source, h.m_unpackedSize, h.m_packedSize,
-                                       *FindLzhMethod("-lh5-"), archive.m_crcTable);
+                                       *FindLzhMethod("-lh5-"));
     ASSERT_TRUE(block);
     EXPECT_EQ(decoder.m_flushes, 13);  // twelve full 8192-byte dictionaries and one partial
     ASSERT_EQ(ui.titles.size(), 3u);   // flushes 8 and 12, then the title is put back
@@ -176,6 +176,16 @@ TEST(LzhDecoder, LzhcatWritesTheMemberOrFailsWithAMessage)
     const Bytes err = ReadFile(folder + "/err");
     EXPECT_NE(std::string(err.begin(), err.end()).find("not found"), std::string::npos);
     EXPECT_NE(Shell("'" + lzhcat + "' '" + folder + "/none.lzh' x 2>/dev/null"), 0);
+
+    // A size the data cannot deliver: lzhcat streams what decodes, then reports the damage.
+    Bytes claim = ReadFile(PeerArchive(0, "o6"));
+    for (int i = 0; i < 4; ++i)
+        claim[11 + i] = 0xFF;
+    FixChecksum(claim, 0);
+    WriteFile(folder + "/claim.lzh", claim);
+    EXPECT_NE(Shell("'" + lzhcat + "' '" + folder + "/claim.lzh' text.txt > /dev/null 2> '" + folder + "/err'"), 0);
+    const Bytes claimErr = ReadFile(folder + "/err");
+    EXPECT_NE(std::string(claimErr.begin(), claimErr.end()).find("damaged"), std::string::npos);
 }
 
 TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged)

@@ -20,7 +20,7 @@ std::string Archive(const std::vector<std::string> &names, int level, const std:
         h.name = n;
         std::vector<uint8_t> data(100, 'x');
         std::vector<uint8_t> packed;
-        unlha::PackMember(method == "-lh0-" ? unlha::Method::Lh0 : unlha::Method::Lh5, data, h, packed);
+        unlha::PackMember(method == "-lh0-" ? lzh::Method::Lh0 : lzh::Method::Lh5, data, h, packed);
         std::vector<uint8_t> header;
         EXPECT_TRUE(unlha::BuildHeader(h, header));
         out.append(header.begin(), header.end());
@@ -99,7 +99,9 @@ TEST(Hostile, TruncatedAndBitFlippedArchivesFailCleanly) {
             std::error_code ec;
             for (auto &e : fs::recursive_directory_iterator(s.root, ec)) {
                 if (e.is_regular_file()) {
-                    EXPECT_TRUE(e.path().parent_path() == s.root || e.path().string().find("/dest/") != std::string::npos) << e.path();
+                    EXPECT_TRUE(e.path().parent_path() == s.root ||
+                                e.path().string().find("/dest/") != std::string::npos)
+                        << e.path();
                 }
             }
             fs::remove_all(d, ec);
@@ -121,4 +123,18 @@ TEST(Hostile, FailedRewriteKeepsTheOldArchive) {
     EXPECT_NE(lib.Run("a \"" + Dos(arc) + "\" \"" + Dos(s / "new.txt") + "\"", &out), 0);
     EXPECT_EQ(ReadFile(arc), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(s.root), fs::directory_iterator{}), 2);  // no work files left
+}
+
+TEST(Hostile, DamagedFirstHeaderIsReportedNotPassedOver) {
+    Scratch s;
+    Library lib;
+    for (int level : {0, 1, 2}) {
+        std::string bytes = Archive({"first.txt", "second.txt"}, level);
+        bytes[24] ^= 0x01;  // in the first name: checksum (levels 0, 1) or header CRC (level 2) fails
+        fs::path arc = s / ("first" + std::to_string(level) + ".lzh");
+        WriteFile(arc, bytes);
+        std::string out;
+        EXPECT_NE(lib.Run("t \"" + Dos(arc) + "\"", &out), 0) << level << out;
+        EXPECT_NE(lib.Run("l \"" + Dos(arc) + "\"", &out), 0) << level << out;
+    }
 }

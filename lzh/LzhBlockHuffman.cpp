@@ -1,6 +1,6 @@
-#include "BlockHuffman.h"
+#include "LzhBlockHuffman.h"
 
-namespace unlha {
+namespace lzh {
 
 BlockHuffman::BlockHuffman(int symbols)
     : m_freq(2 * symbols, 0), m_child(2 * symbols, 0), m_parent(2 * symbols, 0), m_leaf(symbols, 0),
@@ -186,4 +186,4 @@ void BlockHuffman::AddLeaf(int symbol) {
     Update(symbol);
 }
 
-}  // namespace unlha
+}  // namespace lzh

@@ -1,8 +1,8 @@
-#include "DynamicHuffman.h"
+#include "LzhDynamicHuffman.h"
 
 #include <cstring>
 
-namespace unlha {
+namespace lzh {
 
 namespace {
 constexpr uint32_t kMaxFreq = 0x8000;
@@ -91,4 +91,4 @@ void DynamicHuffman::Update(int c) {
     } while (c != 0);
 }
 
-}  // namespace unlha
+}  // namespace lzh

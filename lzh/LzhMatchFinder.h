@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace unlha {
+namespace lzh {
 
 struct Match {
     uint32_t length = 0;    // 0: no match of at least kMinMatch bytes
@@ -44,4 +44,4 @@ private:
     std::vector<Match> m_scratch;
 };
 
-}  // namespace unlha
+}  // namespace lzh

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace unlha {
+namespace lzh {
 
 class DynamicHuffman {
 public:
@@ -24,4 +24,4 @@ private:
     int m_son[kNodes];
 };
 
-}  // namespace unlha
+}  // namespace lzh

@@ -1,9 +1,9 @@
-#include "MatchFinder.h"
+#include "LzhMatchFinder.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace unlha {
+namespace lzh {
 
 namespace {
 
@@ -95,4 +95,4 @@ void MatchFinder::FindAll(std::size_t pos, std::vector<Match> &out) {
     Insert(pos);
 }
 
-}  // namespace unlha
+}  // namespace lzh

@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "BitWriter.h"
-#include "BlockHuffman.h"
+#include "lzh/LzhBitOutput.h"
+#include "lzh/LzhBlockHuffman.h"
 
-namespace unlha_test {
+namespace lzhtest {
 
 inline std::vector<uint8_t> WriteLh2(const std::vector<uint8_t> &d) {
     std::vector<uint8_t> out;
-    unlha::BitWriter bits(out);
-    auto chars = unlha::BlockHuffman::Full(286);
-    auto positions = unlha::BlockHuffman::Growing(128);
-    auto put = [&bits](unlha::BlockHuffman &t, int symbol) {
+    lzh::BitWriter bits(out);
+    auto chars = lzh::BlockHuffman::Full(286);
+    auto positions = lzh::BlockHuffman::Growing(128);
+    auto put = [&bits](lzh::BlockHuffman &t, int symbol) {
         int n = 0;
         uint64_t code = t.Code(symbol, n);
         for (int i = n - 1; i >= 0; --i) bits.Put(1, static_cast<uint32_t>(code >> i) & 1);
@@ -60,4 +60,4 @@ inline std::vector<uint8_t> WriteLh2(const std::vector<uint8_t> &d) {
     return out;
 }
 
-}  // namespace unlha_test
+}  // namespace lzhtest

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include "BitWriter.h"
-#include "DynamicHuffman.h"
-#include "Huffman.h"
-#include "MatchFinder.h"
-#include "LhaMethods.h"
+#include "LzhBitOutput.h"
+#include "LzhDynamicHuffman.h"
+#include "LzhHuffmanCode.h"
+#include "LzhMatchFinder.h"
+#include "LzhMethod.h"
 
-namespace unlha {
+namespace lzh {
 namespace {
 
 constexpr int kNC = 510, kNT = 19, kTBit = 5, kCBit = 9;
@@ -383,4 +383,4 @@ std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size
     }
 }
 
-}  // namespace unlha
+}  // namespace lzh

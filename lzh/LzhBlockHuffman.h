@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace unlha {
+namespace lzh {
 
 class BlockHuffman {
 public:
@@ -43,4 +43,4 @@ private:
     std::vector<int> m_child, m_parent, m_leaf, m_block, m_edge, m_freeBlocks;
 };
 
-}  // namespace unlha
+}  // namespace lzh

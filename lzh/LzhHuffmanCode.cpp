@@ -1,47 +1,9 @@
-#include "Huffman.h"
+#include "LzhHuffmanCode.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace unlha {
-
-bool HuffmanDecoder::Build(const uint8_t *lengths, int count) {
-    m_constant = -1;
-    std::fill(std::begin(m_count), std::end(m_count), 0u);
-    for (int i = 0; i < count; ++i) {
-        if (lengths[i] > kMaxCodeBits) return false;
-        if (lengths[i]) ++m_count[lengths[i]];
-    }
-    uint32_t code = 0, kraft = 0;
-    for (int len = 1; len <= kMaxCodeBits; ++len) {
-        kraft += m_count[len] << (kMaxCodeBits - len);
-    }
-    if (kraft != (1u << kMaxCodeBits)) return false;
-    uint32_t offset = 0;
-    for (int len = 1; len <= kMaxCodeBits; ++len) {
-        m_first[len] = code;
-        m_offset[len] = offset;
-        offset += m_count[len];
-        code = (code + m_count[len]) << 1;
-    }
-    m_symbols.assign(offset, 0);
-    uint32_t next[kMaxCodeBits + 2];
-    std::copy(std::begin(m_offset), std::end(m_offset), next);
-    std::fill(m_table.begin(), m_table.end(), kLong);
-    for (int s = 0; s < count; ++s) {
-        int len = lengths[s];
-        if (!len) continue;
-        uint32_t idx = next[len]++;
-        m_symbols[idx] = static_cast<uint16_t>(s);
-        if (len <= m_tableBits) {
-            uint32_t c = m_first[len] + (idx - m_offset[len]);
-            uint32_t start = c << (m_tableBits - len), n = 1u << (m_tableBits - len);
-            uint16_t e = static_cast<uint16_t>((s << 5) | len);
-            std::fill_n(m_table.begin() + start, n, e);
-        }
-    }
-    return true;
-}
+namespace lzh {
 
 std::vector<uint8_t> BuildCodeLengths(const std::vector<uint32_t> &freq, int maxBits) {
     const int n = static_cast<int>(freq.size());
@@ -97,4 +59,4 @@ std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t> &lengths) {
     return codes;
 }
 
-}  // namespace unlha
+}  // namespace lzh

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace unlha {
+namespace lzh {
 
 class BitWriter {
 public:
@@ -30,4 +30,4 @@ private:
     int m_count = 0;
 };
 
-}  // namespace unlha
+}  // namespace lzh

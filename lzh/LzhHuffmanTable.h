@@ -1,0 +1,64 @@
+// Decoding tables of canonical Huffman codes: a direct table of the first bits, and a tree of
+// left/right nodes for the longer codes.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "LzhBitInput.h"
+
+namespace lzh {
+
+// Table entries hold the symbol in the low 16 bits and its code length above, or kTreeMark above
+// a tree node for codes longer than the table's index.
+inline constexpr uint32_t kTreeMark = 0xFF;
+
+// Builds table (2^tableBits entries) for nchar code lengths of at most 16 bits; the tree nodes
+// are taken from left/right starting at index nchar, below treeSize. False when the lengths do
+// not form a prefix code (all lengths 0 give a table of symbol 0).
+bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint32_t *table, uint16_t *left, uint16_t *right,
+                      int treeSize);
+
+// A table of up to N symbols.
+template <int N, int TableBits>
+struct HuffmanTable {
+    static constexpr int kTreeSize = 2 * N - 1;
+    uint32_t table[1u << TableBits];
+    uint16_t left[kTreeSize];
+    uint16_t right[kTreeSize];
+    uint8_t length[N];
+    int symbols = N;
+
+    // From length[0, n).
+    bool Build(int n) {
+        symbols = n;
+        std::fill(left, left + kTreeSize, 0);
+        std::fill(right, right + kTreeSize, 0);
+        return MakeHuffmanTable(n, length, TableBits, table, left, right, kTreeSize);
+    }
+    // Every code is symbol c, taking no bits.
+    void SetConstant(int n, unsigned c) {
+        symbols = n;
+        std::fill(length, length + N, 0);
+        std::fill(table, table + (1u << TableBits), c);
+    }
+    // The next symbol, or -1 for a code that is not in the table.
+    int Read(BitInput &in) const {
+        in.Refill();
+        const uint32_t entry = table[in.m_bits >> (64 - TableBits)];
+        unsigned c = entry & 0xFFFF;
+        if ((entry >> 16) != kTreeMark) {
+            in.Skip(static_cast<int>(entry >> 16));
+            return static_cast<int>(c);
+        }
+        uint64_t mask = uint64_t{1} << (63 - TableBits);
+        do {
+            if (mask < (uint64_t{1} << 48) || c >= static_cast<unsigned>(kTreeSize)) return -1;
+            c = (in.m_bits & mask) ? right[c] : left[c];
+            mask >>= 1;
+        } while (c >= static_cast<unsigned>(symbols));
+        in.Skip(length[c]);
+        return static_cast<int>(c);
+    }
+};
+
+}  // namespace lzh

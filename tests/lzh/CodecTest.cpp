@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "Lh2Writer.h"
+#include "lzh/LzhCrc.h"
+#include "lzh/LzhMethod.h"
+
+using namespace lzh;
+
+namespace {
+
+std::vector<uint8_t> TextSample(std::size_t n) {
+    static const char *words[] = {"archive ",     "member ", "header ", "the ",   "of ",
+                                  "compression ", "\r\n",    "LZH ",    "データ "};
+    std::mt19937 rng(7);
+    std::vector<uint8_t> v;
+    while (v.size() < n) {
+        const char *w = words[rng() % 9];
+        v.insert(v.end(), w, w + std::strlen(w));
+    }
+    v.resize(n);
+    return v;
+}
+
+std::vector<uint8_t> RandomSample(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+std::vector<uint8_t> RoundTrip(lzh::Method m, const std::vector<uint8_t> &data, lzh::DecodeResult &r) {
+    std::vector<uint8_t> packed = lzh::Encode(m, data.data(), data.size());
+    lzh::MemorySource src(packed.data(), packed.size());
+    lzh::VectorSink sink;
+    r = lzh::Decode(m, src, packed.size(), data.size(), sink);
+    return sink.m_data;
+}
+
+}  // namespace
+
+TEST(Crc16, KnownValue) {
+    const char *s = "123456789";
+    EXPECT_EQ(UpdateCrc16Fast(0, reinterpret_cast<const uint8_t *>(s), 9), 0xBB3D);
+}
+
+TEST(Codec, RoundTripsEveryEncodedMethod) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"one repeated byte", std::vector<uint8_t>(70000, 'a')},
+        {"text", TextSample(100000)},
+        {"random", RandomSample(70000, 1)},
+        {"two symbols",
+         [] {
+             std::vector<uint8_t> v(5000);
+             for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y';
+             return v;
+         }()},
+        // Longer than the decoder's output buffer, which slides: matches reach across each slide.
+        {"text and random past the sliding buffer",
+         [] {
+             std::vector<uint8_t> v = TextSample(700000);
+             const std::vector<uint8_t> r = RandomSample(100000, 9);
+             v.insert(v.end(), r.begin(), r.end());
+             const std::vector<uint8_t> again = TextSample(700000);
+             v.insert(v.end(), again.begin(), again.end());
+             return v;
+         }()},
+    };
+    for (lzh::Method m : {lzh::Method::Lh0, lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
+        for (const Case &c : cases) {
+            lzh::DecodeResult r;
+            auto out = RoundTrip(m, c.data, r);
+            EXPECT_EQ(r.status, lzh::DecodeStatus::Ok) << lzh::MethodId(m) << " " << c.what;
+            EXPECT_TRUE(out == c.data) << lzh::MethodId(m) << " " << c.what;
+            EXPECT_EQ(r.crc, UpdateCrc16Fast(0, c.data.data(), c.data.size()));
+        }
+    }
+}
+
+// A sink that refuses stops decoding at once with every method.
+TEST(Codec, StopsWhenTheSinkRefuses) {
+    struct RefusingSink : lzh::ByteSink {
+        std::size_t taken = 0, calls = 0;
+        bool Write(const uint8_t *, std::size_t size) override {
+            ++calls;
+            taken += size;
+            return calls < 2;
+        }
+    };
+    const std::vector<uint8_t> text = TextSample(400000);
+    for (lzh::Method m : {lzh::Method::Lh0, lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh7}) {
+        const std::vector<uint8_t> packed = lzh::Encode(m, text.data(), text.size());
+        lzh::MemorySource src(packed.data(), packed.size());
+        RefusingSink sink;
+        const lzh::DecodeResult r = lzh::Decode(m, src, packed.size(), text.size(), sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::Stopped) << lzh::MethodId(m);
+        EXPECT_EQ(sink.calls, 2u) << lzh::MethodId(m);
+        EXPECT_LT(sink.taken, text.size()) << lzh::MethodId(m);
+    }
+}
+
+// -lh2- streams of every shape: escaped lengths, a window longer than 8 KiB, and enough symbols
+// and matches to make both adaptive trees halve their weights.
+TEST(Codec, DecodesLh2) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"one repeated byte", std::vector<uint8_t>(70000, 'a')},
+        {"text", TextSample(300000)},
+        {"random", RandomSample(20000, 4)},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> packed = lzhtest::WriteLh2(c.data);
+        lzh::MemorySource src(packed.data(), packed.size());
+        lzh::VectorSink sink;
+        lzh::DecodeResult r = lzh::Decode(lzh::Method::Lh2, src, packed.size(), c.data.size(), sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::Ok) << c.what;
+        EXPECT_TRUE(sink.m_data == c.data) << c.what;
+        // Cut short, the stream ends in an error instead of inventing data.
+        if (packed.size() > 16) {
+            lzh::MemorySource cut(packed.data(), packed.size() / 2);
+            lzh::VectorSink partial;
+            EXPECT_NE(lzh::Decode(lzh::Method::Lh2, cut, packed.size(), c.data.size(), partial).status,
+                      lzh::DecodeStatus::Ok)
+                << c.what;
+        }
+    }
+}
+
+TEST(Codec, CompressesText) {
+    auto text = TextSample(80000);
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7})
+        EXPECT_LT(lzh::Encode(m, text.data(), text.size()).size(), text.size() / 3) << lzh::MethodId(m);
+}
+
+TEST(Codec, DamagedStreamsFailWithoutCrashing) {
+    auto text = TextSample(50000);
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh2, lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7,
+                          lzh::Method::Lzs, lzh::Method::Lz5}) {
+        std::vector<uint8_t> packed = lzh::CanEncode(m)       ? lzh::Encode(m, text.data(), text.size())
+                                      : m == lzh::Method::Lh2 ? lzhtest::WriteLh2(text)
+                                                              : TextSample(20000);
+        std::mt19937 rng(3);
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<uint8_t> bad = packed;
+            if (trial % 2)
+                bad.resize(rng() % (bad.size() + 1));
+            else
+                for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 << (rng() % 8));
+            lzh::MemorySource src(bad.data(), bad.size());
+            lzh::VectorSink sink;
+            lzh::DecodeResult r = lzh::Decode(m, src, bad.size(), text.size(), sink);
+            EXPECT_LE(sink.m_data.size(), text.size());
+            if (r.status == lzh::DecodeStatus::Ok) {
+                EXPECT_EQ(sink.m_data.size(), text.size());
+            }
+        }
+    }
+}
+
+// Blocks whose only literal takes no bits: the decoder writes 65,535 bytes per block without
+// consuming input and must stay inside its output buffer while doing so.
+TEST(Codec, BlocksOfZeroBitCodesStayInTheBuffer) {
+    std::vector<uint8_t> packed;
+    lzh::BitWriter bits(packed);
+    constexpr int kBlocks = 40;
+    for (int i = 0; i < kBlocks; ++i) {
+        bits.Put(16, 0xFFFF);              // block size
+        bits.Put(5, 0), bits.Put(5, 0);    // code-length code: one symbol
+        bits.Put(9, 0), bits.Put(9, 'A');  // literals and lengths: 'A' only
+        bits.Put(4, 0), bits.Put(4, 0);    // positions: one symbol
+    }
+    bits.Flush();
+    const std::vector<uint8_t> expected(std::size_t{kBlocks} * 0xFFFF, 'A');
+    lzh::MemorySource src(packed.data(), packed.size());
+    lzh::VectorSink sink;
+    const lzh::DecodeResult r = lzh::Decode(lzh::Method::Lh5, src, packed.size(), expected.size(), sink);
+    EXPECT_EQ(r.status, lzh::DecodeStatus::Ok);
+    EXPECT_TRUE(sink.m_data == expected);
+}
+
+// Zero bits after the packed data would decode as a valid block of 65,535 zero bytes: a stream
+// that needs them is damaged, whatever its CRC says.
+TEST(Codec, StreamsEndAtTheirPackedData) {
+    const uint8_t blockSizeOnly[] = {0xFF, 0xFF};
+    for (lzh::Method m : {lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
+        lzh::MemorySource src(blockSizeOnly, sizeof blockSizeOnly);
+        lzh::VectorSink sink;
+        const lzh::DecodeResult r = lzh::Decode(m, src, sizeof blockSizeOnly, 0xFFFF, sink);
+        EXPECT_EQ(r.status, lzh::DecodeStatus::BadData) << lzh::MethodId(m);
+    }
+}
