@@ -7,6 +7,7 @@
 #include "LzhDynamicHuffman.h"
 #include "LzhHuffmanCode.h"
 #include "LzhMatchFinder.h"
+#include "LzhCodec.h"
 #include "LzhMethod.h"
 
 namespace lzh {

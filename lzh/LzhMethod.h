@@ -1,4 +1,4 @@
-// LZH compression methods and the codec entry points.
+// LZH compression methods, the byte sources and sinks of the codecs and their results.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -73,12 +73,5 @@ struct DecodeResult {
     uint64_t written = 0;
     uint16_t crc = 0;  // CRC-16 of the bytes written
 };
-
-// Decodes exactly originalSize bytes from at most packedSize input bytes. A match that runs past
-// originalSize is cut there.
-DecodeResult Decode(Method method, ByteSource &in, uint64_t packedSize, uint64_t originalSize, ByteSink &out);
-
-// Compresses data with Lh1, Lh5, Lh6 or Lh7 (Lh0 copies).
-std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size);
 
 }  // namespace lzh

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev libgif-dev libjpeg-dev libtiff-dev imagemagick
-  lhasa jlha-utils 7zip arj zip unzip unar
+  lhasa jlha-utils 7zip arj zip unzip unar libarchive-tools
 )
 missing=()
 for p in "${packages[@]}"; do

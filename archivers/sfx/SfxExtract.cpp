@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LhaHeader.h"
-#include "lzh/LzhMethod.h"
+#include "lzh/LzhCodec.h"
 
 namespace sfx {
 

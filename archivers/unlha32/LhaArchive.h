@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LhaHeader.h"
-#include "lzh/LzhMethod.h"
+#include "lzh/LzhCodec.h"
 
 namespace unlha {
 

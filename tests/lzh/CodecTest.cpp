@@ -5,7 +5,7 @@
 
 #include "Lh2Writer.h"
 #include "lzh/LzhCrc.h"
-#include "lzh/LzhMethod.h"
+#include "lzh/LzhCodec.h"
 
 using namespace lzh;
 

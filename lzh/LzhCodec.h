@@ -1,0 +1,14 @@
+// The codec entry points: every method's decoder and encoder behind one call each.
+#pragma once
+#include "LzhMethod.h"
+
+namespace lzh {
+
+// Decodes exactly originalSize bytes from at most packedSize input bytes. A match that runs past
+// originalSize is cut there.
+DecodeResult Decode(Method method, ByteSource &in, uint64_t packedSize, uint64_t originalSize, ByteSink &out);
+
+// Compresses data with Lh1, Lh5, Lh6 or Lh7 (Lh0 copies).
+std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size);
+
+}  // namespace lzh
