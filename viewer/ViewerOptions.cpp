@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "dialogs/ScreenFont.h"
 #include "platform/Cp932.h"
 #include "settings/AppSettings.h"
 
@@ -9,35 +10,11 @@ namespace {
 
 QColor FromRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 
-QFont FontFromDescription(const CustomFont &d) {
-    QFont f(QString::fromStdString(platform::Cp932ToUtf8(d.faceName)));
-    // Negative heights give the character height, positive ones the cell height.
-    const int height = d.height < 0 ? -d.height : d.height;
-    f.setPixelSize(height > 0 ? height : 16);
-    if (d.weight > 0) f.setWeight(d.weight >= 700 ? QFont::Bold : QFont::Normal);
-    f.setItalic(d.italic != 0);
-    f.setUnderline(d.underline != 0);
-    f.setStrikeOut(d.strikeOut != 0);
-    f.setFixedPitch(true);
-    f.setStyleHint(QFont::Monospace);
-    f.setKerning(false);
-    return f;
-}
-
-QFont StockFont() {
-    QFont f(QStringLiteral("IPAGothic"));
-    f.setPixelSize(16);
-    f.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    f.setFixedPitch(true);
-    f.setKerning(false);
-    return f;
-}
-
 }  // namespace
 
 QFont ViewerFont() {
     CustomFont font;
-    return AppSettings::Global().GetCustomFont(font) ? FontFromDescription(font) : StockFont();
+    return AppSettings::Global().GetCustomFont(font) ? screen_font::FontFromDescription(font) : screen_font::StockScreenFont();
 }
 
 ViewerOptions ViewerOptionsFromSettings() {
