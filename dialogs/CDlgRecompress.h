@@ -1,18 +1,20 @@
 // Recompress dialog (144): method, apply sort order, archive time, discard paths.
 #pragma once
-#include <QDialog>
-
 #include "archive/DocDialogs.h"
+#include "dialogs/CTansuDialog.h"
 
-class QButtonGroup;
-class QCheckBox;
-
-class CDlgRecompress : public QDialog {
+class CDlgRecompress : public CTansuDialog {
     Q_OBJECT
 public:
+    enum : int {
+        IDC_RECOMP_METHOD = 1027,
+        IDC_RECOMP_APPLYSORT = 1031,
+        IDC_RECOMP_NOPATH = 1032,
+        IDC_RECOMP_TIMESTAMP = 1033
+    };
     explicit CDlgRecompress(QWidget *parent = nullptr);
-    int DoModal();
 
+    // The caller sets the method and time stamp from the archive options and applySort to 1.
     int m_method = 1;
     int m_applySort = 1;
     int m_timeStamp = 0;
@@ -21,9 +23,6 @@ public:
     void SetChoice(const RecompressChoice &c);
     void GetChoice(RecompressChoice &c) const;
 
-private:
-    QButtonGroup *m_methods;
-    QCheckBox *m_applySortBox;
-    QCheckBox *m_timeStampBox;
-    QCheckBox *m_noPathBox;
+protected:
+    void DoDataExchange(DataExchange &dx) override;
 };

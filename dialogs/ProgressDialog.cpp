@@ -20,8 +20,7 @@ constexpr int kBarSteps = 1000;
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(QWidget *owner) : QDialog(owner)
-{
+ProgressDialog::ProgressDialog(QWidget *owner) : QDialog(owner) {
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *grid = new QGridLayout;
@@ -56,35 +55,28 @@ ProgressDialog::~ProgressDialog() = default;
 
 void ProgressDialog::reject() { m_cancelled = true; }
 
-void ProgressDialog::SetCaption(std::string_view caption, std::string_view archiveName)
-{
+void ProgressDialog::SetCaption(std::string_view caption, std::string_view archiveName) {
     setWindowTitle(FromSjis(caption));
     m_archiveName->setText(FromSjis(archiveName));
     if (isHidden()) {
         adjustSize();
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect area = owner ? owner->frameGeometry()
-                                 : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
+        const QRect area =
+            owner ? owner->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
         move(area.center() - rect().center());
         show();
     }
 }
 
-void ProgressDialog::Step(bool hasName, std::string_view memberName, uint32_t range, uint32_t position)
-{
-    if (hasName)
-        m_memberName->setText(FromSjis(memberName));
-    if (m_cancelled)
-        return;
+void ProgressDialog::Step(bool hasName, std::string_view memberName, uint32_t range, uint32_t position) {
+    if (hasName) m_memberName->setText(FromSjis(memberName));
+    if (m_cancelled) return;
     // The bar shows the share of the range, whatever its size.
     const uint64_t value = range ? std::min<uint64_t>(position, range) * kBarSteps / range : 0;
     m_bar->setValue(static_cast<int>(value));
 }
 
-void ProgressDialog::Close()
-{
-    hide();
-}
+void ProgressDialog::Close() { hide(); }
 
 namespace {
 
@@ -92,24 +84,20 @@ namespace {
 class OwnedProgress : public RewriteProgress {
 public:
     explicit OwnedProgress(QWidget *owner) : m_dialog(new ProgressDialog(owner)) {}
-    ~OwnedProgress() override
-    {
+    ~OwnedProgress() override {
         if (m_dialog) {
             m_dialog->hide();
             m_dialog->deleteLater();
         }
     }
-    void SetCaption(std::string_view caption, std::string_view archiveName) override
-    {
+    void SetCaption(std::string_view caption, std::string_view archiveName) override {
         if (m_dialog) m_dialog->SetCaption(caption, archiveName);
     }
-    void Step(bool hasName, std::string_view name, uint32_t range, uint32_t position) override
-    {
+    void Step(bool hasName, std::string_view name, uint32_t range, uint32_t position) override {
         if (m_dialog) m_dialog->Step(hasName, name, range, position);
     }
     bool IsCancelled() const override { return !m_dialog || m_dialog->IsCancelled(); }
-    void Close() override
-    {
+    void Close() override {
         if (m_dialog) m_dialog->Close();
     }
 
@@ -117,31 +105,27 @@ private:
     QPointer<ProgressDialog> m_dialog;
 };
 
-QWidget *FrameOf(void *window)
-{
+QWidget *FrameOf(void *window) {
     auto *w = static_cast<QWidget *>(window);
     return w ? w->window() : platform::qt::MainWindow();
 }
 
 }  // namespace
 
-void ProgressDialog::InstallLzhHooks()
-{
+void ProgressDialog::InstallLzhHooks() {
     LzhUiHooks hooks;
     hooks.frameTitle = [](void *window) {
         QWidget *frame = FrameOf(window);
         return frame ? platform::Utf8ToCp932Lossy(frame->windowTitle().toStdString()) : std::string();
     };
     hooks.setFrameTitle = [](void *window, std::string_view title) {
-        if (QWidget *frame = FrameOf(window))
-            frame->setWindowTitle(FromSjis(title));
+        if (QWidget *frame = FrameOf(window)) frame->setWindowTitle(FromSjis(title));
     };
     hooks.createProgress = [](void *owner) -> std::unique_ptr<RewriteProgress> {
         return std::make_unique<OwnedProgress>(static_cast<QWidget *>(owner));
     };
     hooks.restoreFocus = [](void *window) {
-        if (auto *w = static_cast<QWidget *>(window))
-            w->setFocus();
+        if (auto *w = static_cast<QWidget *>(window)) w->setFocus();
     };
     SetLzhUiHooks(hooks);
 }

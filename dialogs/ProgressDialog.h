@@ -36,8 +36,8 @@ protected:
     void reject() override;  // Esc and the close box count as Cancel
 
 private:
-    QLabel *m_archiveName;   // 1108
-    QLabel *m_memberName;    // 1109
-    QProgressBar *m_bar;     // 1002
+    QLabel *m_archiveName;  // 1108
+    QLabel *m_memberName;   // 1109
+    QProgressBar *m_bar;    // 1002
     QPushButton *m_cancel;
 };
