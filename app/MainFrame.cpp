@@ -96,11 +96,7 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     UpdateTitle();
 
     CommandRouter::Main().Register(kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
-    CommandRouter::Main().Register(32784, [this] { m_view->SetOneColumn(); }, {}, this);
-    CommandRouter::Main().Register(32785, [this] { m_view->SetTwoColumns(); }, {}, this);
-    CommandRouter::Main().Register(
-        32783, [this] { m_view->PostCommand(m_view->Columns() < 2 ? 32785 : 32784); },
-        [this] { return m_view->CanActOnList(); }, this);
+    m_view->RegisterCommands();
 
 #ifdef TANSU_HAVE_APP
     // The application opens dropped archives as File Open does.

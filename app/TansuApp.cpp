@@ -125,7 +125,8 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     static CDlgDocDialogs docDialogs;
     SetDocDialogs(&docDialogs);
     // Rendering once is unattended: messages go to stderr with their default answers.
-    if (IsRenderOnly()) platform::SetMessageBoxHandler(nullptr);
+    // A key replay answers the message boxes with its keys.
+    if (IsRenderOnly() && m_options.keys.empty()) platform::SetMessageBoxHandler(nullptr);
     // The platform identifier: the NT family (no Win95 frame metrics; Qt measures frames).
     m_settings.m_platformId = 2;
     m_settings.m_isWin95 = false;
