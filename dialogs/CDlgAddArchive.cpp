@@ -10,14 +10,14 @@ CDlgAddArchive::CDlgAddArchive(QWidget *parent) : CTansuDialog(parent) {
     Build({{Ctl::Check, IDC_ADD_SAVEPATH, "ﾃﾞｨﾚｸﾄﾘ名を保存(&P):"},
            {Ctl::Check, IDC_ADD_TIMESTAMP, "書庫の日時を最新のﾌｧｲﾙに合わせる(&T):"},
            {Ctl::Check, IDC_ADD_DELETESOURCE, "圧縮元ﾌｧｲﾙの削除(&R):"},
-           {Ctl::Group, 1103, "ファイル名の指定"},
+           {Ctl::Group, 0, "ファイル名の指定"},
            {Ctl::Radio, IDC_ADD_FILTERMODE, "該当ﾌｧｲﾙのみ(&M):"},
            {Ctl::Radio, IDC_ADD_FILTERMODE + 1, "指定ﾌｧｲﾙ除外(&X):"},
            {Ctl::Edit, IDC_ADD_FILTER, "", 24},
            {Ctl::End}});
     AddOkCancel();
     // The name group is shown but never enabled, so its members return as the caller set them.
-    Control(1103)->setEnabled(false);
+    Control(IDC_ADD_FILTERMODE)->parentWidget()->setEnabled(false);
 }
 
 bool CDlgAddArchive::OnInitDialog() {

@@ -27,17 +27,16 @@ void CDlgFindOut::Attach(std::vector<std::string> *history, bool proposeUp, bool
 void CDlgFindOut::ShowBesideViewer() {
     adjustSize();
     QWidget *viewer = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool placed = testAttribute(Qt::WA_Moved);
+    if (viewer && !placed) move(viewer->geometry().topLeft());  // a dialog never shown starts at the viewer's top
+    show();                                                     // the window's frame is known once it is shown
     if (viewer) {
         const QRect frame = viewer->frameGeometry();
         const int sizingFrame = std::max(0, frame.right() - viewer->geometry().right());
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const int width = frameGeometry().width();
-        const int left = std::max(0, frame.right() + 1 - width - sizingFrame - scrollBar);
-        // A dialog never shown yet starts at the viewer's top; later its top stays.
-        const int top = testAttribute(Qt::WA_Moved) ? pos().y() : viewer->geometry().top();
-        move(left, top);
+        const int left = std::max(0, frame.right() + 1 - frameGeometry().width() - sizingFrame - scrollBar);
+        move(left, pos().y());  // the top and the size stay
     }
-    show();
 }
 
 void CDlgFindOut::Search(bool up) {

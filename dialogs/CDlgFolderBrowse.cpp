@@ -130,7 +130,8 @@ bool CDlgFolderBrowse::OnInitDialog() {
             }
         if (!m_current) break;
     }
-    platform::SetCurrentDirectory(m_path);
+    // The walked items name the folder in its own spelling (the file system tells case apart).
+    platform::SetCurrentDirectory(m_current ? ItemPath(m_current) : m_path);
     Control<QLabel>(IDC_BROWSE_PATH)->setText(FromSjis(m_path));
     if (m_current) {
         tree->setCurrentItem(m_current);  // the path then takes the items' own spelling

@@ -16,12 +16,6 @@ CFindDialogBase::CFindDialogBase(QWidget *parent) : CTansuDialog(parent) {
     m_controls.Add(IDC_FIND_UP, up);
     box->addButton(up, QDialogButtonBox::ActionRole);
     DownButton()->setText(QStringLiteral("下検索(&L):"));
-    // Up, down, cancel from left to right whatever the style's button order.
-    box->setCenterButtons(false);
-    box->removeButton(DownButton());
-    box->removeButton(Control<QPushButton>(dialog_parts::kIdCancel));
-    box->addButton(DownButton(), QDialogButtonBox::AcceptRole);
-    box->addButton(Control<QPushButton>(dialog_parts::kIdCancel), QDialogButtonBox::RejectRole);
     up->setAutoDefault(true);
     DownButton()->setAutoDefault(true);
     SetDefaultUp(false);

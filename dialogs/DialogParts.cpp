@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Cp932.h"
@@ -69,6 +70,14 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
             pendingBuddyGroup = nullptr;
         }
     };
+    // Left labels of consecutive fields share one width, so that the fields line up.
+    std::vector<QLabel *> leftLabels;
+    auto alignLabels = [&]() {
+        int width = 0;
+        for (QLabel *l : leftLabels) width = std::max(width, l->sizeHint().width());
+        for (QLabel *l : leftLabels) l->setMinimumWidth(width);
+        leftLabels.clear();
+    };
     auto labelled = [&](const ControlSpec &c, QWidget *field, bool above) {
         if (!*c.text) {
             place(field);
@@ -76,10 +85,18 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
         }
         auto *label = new QLabel(QString::fromUtf8(c.text), stack.back().owner);
         label->setBuddy(field);
+        if (!above) leftLabels.push_back(label);
         auto *box = above ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(label);
-        box->addWidget(field, 1);
+        const bool grows = above ? (field->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) != 0
+                                 : field->maximumWidth() == QWIDGETSIZE_MAX;
+        if (grows) {
+            box->addWidget(field, 1);
+        } else {  // a fixed field stays beside or under its label
+            box->addWidget(field);
+            box->addStretch(1);
+        }
         stack.back().layout->addLayout(box);
         if (pendingBuddyGroup) {
             pendingBuddyGroup->setFocusProxy(field);
@@ -90,6 +107,9 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
     for (const ControlSpec &c : table) {
         QWidget *owner = stack.back().owner;
         if (c.kind != Ctl::Radio && c.kind != Ctl::Row && c.kind != Ctl::End) radios = nullptr;
+        if (c.kind != Ctl::Edit && c.kind != Ctl::DropList && c.kind != Ctl::Button && c.kind != Ctl::Row &&
+            c.kind != Ctl::End && c.kind != Ctl::Stretch)
+            alignLabels();
         switch (c.kind) {
         case Ctl::Group: {
             auto *g = new QGroupBox(QString::fromUtf8(c.text), owner);
@@ -155,6 +175,8 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
             auto *e = new QLineEdit(owner);
             Name(e, c.id);
             SetMinChars(e, c.chars);
+            if (c.chars > 0 && c.chars <= 8)  // a short number field
+                e->setFixedWidth(std::max(e->minimumWidth(), e->minimumSizeHint().width()));
             controls.Add(c.id, e);
             labelled(c, e, false);
             break;
@@ -217,6 +239,7 @@ void BuildControls(QWidget *parent, QBoxLayout *layout, std::initializer_list<Co
         case Ctl::Stretch: stack.back().layout->addStretch(1); break;
         }
     }
+    alignLabels();
 }
 
 QDialogButtonBox *AddOkCancel(QDialog *dialog, QBoxLayout *layout, std::function<void()> onOk, Controls *controls) {
