@@ -202,7 +202,7 @@ void CMainFrame::changeEvent(QEvent *e) {
         // Minimising and restoring from it keep the size, so no resize tells of them.
         if (isMinimized()) m_lastSizeType = 1;
         else if (m_lastSizeType == 1) m_lastSizeType = isMaximized() ? 2 : 0;
-        if (!isMinimized() && m_view && !m_view->IsClockRunning()) m_view->StartClock();
+        if (!isMinimized() && m_view && !m_view->IsClockRunning() && !m_view->HasViewerWindow()) m_view->StartClock();
         if (isMinimized() && m_view) m_view->StopClock();
     }
 }

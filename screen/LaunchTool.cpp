@@ -116,7 +116,8 @@ void CTansuView::OnRunAssociated() {
 void CTansuView::OpenHelpMember() {
     const std::string path = ExtractCursorMember();
     if (path.empty()) return;
-    if (!Started(platform::ShellOpen(path, "", m_doc->GetWorkArea().GetWorkFolder())))
+    if (!platform::FindAssociatedProgram(path) ||
+        !Started(platform::ShellOpen(path, "", m_doc->GetWorkArea().GetWorkFolder())))
         platform::Warn(platform::Sjis("ヘルプ ファイルを開けません。"));
 }
 

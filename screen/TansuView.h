@@ -115,6 +115,8 @@ public:
 
     // Parts reached through seams (ViewSeams.h); unset = not available.
     ViewerOpener m_openViewer;
+    // Runs a command of the viewer window (the copy command forwarded to it); unset: Ctrl+C.
+    std::function<void(QWidget *viewer, int command)> m_viewerCommand;
     // The program a nested archive is opened with (DOS path; empty: this program).
     std::string m_instanceProgram;
     TextModeHooks m_textModeHooks;

@@ -446,7 +446,12 @@ void CTansuView::OnCopy() {
     if (m_pictureMode && !(m_pictureHooks.canCopy && m_pictureHooks.canCopy(*this))) return;
     if (m_viewerWindow && !m_viewerWindow->isMinimized()) {
         // The viewer window runs its own copy command.
-        if (auto *router = m_viewerWindow->findChild<CommandRouter *>()) router->Execute(kCmdCopy);
+        if (m_viewerCommand) {
+            m_viewerCommand(m_viewerWindow, kCmdCopy);
+        } else {
+            QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+            QApplication::sendEvent(m_viewerWindow, &copy);
+        }
         return;
     }
     bool made = false;

@@ -27,7 +27,9 @@
 #include "dialogs/CDlgTimestamp.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/Commands.h"
 #include "settings/AppSettings.h"
 
@@ -496,10 +498,12 @@ TEST(ViewCommands, EditedCopyIsWrittenBackAndBlocksRewriting) {
     ArchiveFolder f;
     f.Write("doc/memo.txt", "first\r\n");
     f.Write("other.txt", "other\r\n");
+    // Stored two days ago: an edit is told from the stored time also within its two seconds.
+    fs::last_write_time(f.Source() + "/doc/memo.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
     const std::string archive = f.Build("ed.lzh", "lzh", {"doc/memo.txt", "other.txt"});
     AppSettings &s = AppSettings::Global();
     const std::string editor =
-        StandIn(f, "editor.sh", "for last; do :; done\nsleep 1\nprintf 'second\\r\\n' >> \"$last\"");
+        StandIn(f, "editor.sh", "for last; do :; done\nprintf 'second\\r\\n' >> \"$last\"");
     s.m_toolPaths[0] = Dos(editor);
     s.JumpOption.clear();
     platform::ScriptedAnswerer boxes;
@@ -526,4 +530,40 @@ TEST(ViewCommands, EditedCopyIsWrittenBackAndBlocksRewriting) {
     EXPECT_EQ(boxes.Texts().back(), platform::Sjis("書庫を更新しますか？"));
     EXPECT_EQ(LhasaContent(archive, "doc/memo.txt"), "first\r\nsecond\r\n");
     EXPECT_EQ(LhasaContent(archive, "other.txt"), "other\r\n");
+}
+
+TEST(ViewCommands, ClipboardTemporaryFilesAndHelpMembers) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    ArchiveFolder f;
+    NoDesktopAssociations(f);
+    f.Write("guide.hlp", "?_\x03\x00 not a real help file");
+    f.Write("list.txt", "listed\r\n");
+    const std::string archive = f.Build("h.lzh", "lzh", {"guide.hlp", "list.txt"});
+    platform::ScriptedAnswerer boxes;
+    Window w(archive);
+    ASSERT_TRUE(w.opened);
+    CTansuView &view = w.View();
+
+    // Copy: the library's listing as text.
+    Press(view, Qt::Key_C, Qt::ControlModifier);
+    const std::optional<std::string> clip = platform::qt::ClipboardText();
+    ASSERT_TRUE(clip);
+    EXPECT_NE(clip->find("list.txt"), std::string::npos) << *clip;
+
+    // A help member without a program for it: extracted, then the user is told.
+    EXPECT_FALSE(CommandRouter::Main().IsEnabled(32775));
+    MoveTo(view, IndexOf(w.doc, "guide.hlp"));
+    Press(view, Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{platform::Sjis("ヘルプ ファイルを開けません。")});
+    ASSERT_TRUE(w.doc.GetWorkArea().HasTempFiles());
+    const std::string copy = w.doc.GetWorkArea().CopyPath("guide.hlp");
+    EXPECT_TRUE(platform::FileExists(copy));
+
+    // Deleting the temporary files, through the menu command.
+    ASSERT_TRUE(CommandRouter::Main().IsEnabled(32775));
+    Press(view, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Texts().back(), platform::Sjis("一時ファイルを削除しました。"));
+    EXPECT_FALSE(w.doc.GetWorkArea().HasTempFiles());
+    EXPECT_FALSE(platform::FileExists(copy));
+    EXPECT_FALSE(CommandRouter::Main().IsEnabled(32775));
 }
