@@ -1,17 +1,23 @@
 // Selection, sorting and the column layout through the main window's keys, menus and dialogs.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "CommandTestUtil.h"
 #include "ScreenFixture.h"
+#include "dialogs/CDlgColors.h"
 #include "dialogs/CDlgSelectWild.h"
 #include "dialogs/CDlgSort.h"
+#include "dialogs/CPageCustStyle.h"
+#include "dialogs/CPropertySheet.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "screen/Headless.h"
+#include "settings/AppSettings.h"
 
 using namespace screen_test;
 
@@ -218,4 +224,49 @@ TEST(ViewSelection, KeyNamesOfTheReplay) {
     std::string error;
     EXPECT_FALSE(screen::ParseKeys("Down Ctrl+Nokey", error));
     EXPECT_EQ(error, "Ctrl+Nokey");
+}
+
+TEST(ViewSelection, DisplaySettingsTakeEffectOnTheScreen) {
+    Window w;
+    FillDoc(w.doc, {{"A.TXT", 10, true}, {"B.TXT"}});
+    w.View().OnUpdate(0);
+    CTansuView &view = w.View();
+    DialogAnswers dialogs;
+    // The environment sheet: asterisk tag marks instead of arrows.
+    dialogs.Expect<CPropertySheet>([](CPropertySheet &d) {
+        auto *asterisk = d.findChild<QRadioButton *>(QString::number(CPageCustStyle::IDC_TAGMARK));
+        ASSERT_NE(asterisk, nullptr);
+        asterisk->setChecked(true);
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Press(view, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Done());
+    EXPECT_EQ(view.Options().tagMarkType, 0);
+    EXPECT_EQ(Text(view, 2, 4, 1), "*");
+    EXPECT_EQ(AppSettings::Global().TagMarkType, 0);
+
+    // Colours: the temporary setting reaches the screen only, OK the settings too.
+    QAction *colors = nullptr;
+    for (QAction *a : w.frame->menuBar()->actions()[2]->menu()->actions())
+        if (a->data().toUInt() == 32807) colors = a;
+    ASSERT_NE(colors, nullptr);
+    const uint32_t stored = AppSettings::Global().GetColors().BackGround;
+    for (bool temporary : {true, false}) {
+        const uint32_t red = temporary ? 0x0000C0 : 0x0000A0;
+        dialogs.Expect<CDlgColors>([&](CDlgColors &d) {
+            ColorScheme c = d.GetColors();
+            c.BackGround = red;
+            d.SetColors(c);
+            if (temporary)
+                d.Control<QPushButton>(CDlgColors::IDC_COLOR_TEMPORARY)->click();
+            else
+                ClickOk(d);
+        });
+        emit w.frame->menuBar()->actions()[2]->menu()->aboutToShow();
+        colors->trigger();
+        Settle(view);
+        EXPECT_TRUE(dialogs.Done());
+        EXPECT_EQ(AppSettings::Global().GetColors().BackGround, temporary ? stored : red);
+        EXPECT_EQ(Bg(view, 40, 12), screen::ColorFromRef(red).rgb() & 0xFFFFFF);
+    }
 }
