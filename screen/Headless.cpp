@@ -137,6 +137,7 @@ int RunKeyReplay(CTansuView &view, const std::vector<KeyStroke> &keys, HeadlessM
 
     int code = 0;
     std::size_t next = 0;
+    int waited = 0;
     bool finished = false;
     QEventLoop loop;
     // Each step arms the next one first: a key that runs a dialog returns only when the
@@ -158,7 +159,9 @@ int RunKeyReplay(CTansuView &view, const std::vector<KeyStroke> &keys, HeadlessM
             return;
         }
         schedule();
-        if (!Settled()) return;
+        // A window that never takes the focus holds the replay up for two seconds at most.
+        if (!Settled() && ++waited < 80) return;
+        waited = 0;
         if (next < keys.size()) {
             const KeyStroke k = keys[next++];
             Deliver(KeyTarget(view), k);

@@ -23,6 +23,7 @@
 #include "dialogs/CDlgAssocExec.h"
 #include "dialogs/CDlgAttrib.h"
 #include "dialogs/CDlgExtract.h"
+#include "dialogs/CDlgMakeSfx.h"
 #include "dialogs/CDlgReorder.h"
 #include "dialogs/CDlgTimestamp.h"
 #include "platform/Cp932.h"
@@ -490,6 +491,23 @@ TEST(ViewCommands, RewritingCommandsOnACopyOfARealArchive) {
     Press(view, Qt::Key_W);
     EXPECT_EQ(LhasaNames(archive), (std::vector<std::string>{"two.txt", "one.txt", "3.txt"}));
     EXPECT_EQ(LhasaContent(archive, "two.txt"), "two.txt\r\n");
+
+    // A self-extracting archive of it in another folder; the archive itself stays.
+    const std::string sfxFolder = f.Native() + "/sfx";
+    fs::create_directories(sfxFolder);
+    const std::string kept = ReadFile(archive);
+    dialogs.Expect<CDlgMakeSfx>([&](CDlgMakeSfx &d) {
+        d.Control<QComboBox>(CDlgMakeSfx::IDC_SFX_FOLDER)->setEditText(DosText(sfxFolder));
+        EXPECT_TRUE(w.View().IsKeyRectInverted(5));
+        ClickOk(d);
+    });
+    Press(view, Qt::Key_F9);
+    EXPECT_TRUE(dialogs.Done());
+    EXPECT_FALSE(view.IsKeyRectInverted(5));
+    ASSERT_TRUE(fs::exists(sfxFolder + "/w.exe"));
+    EXPECT_GT(fs::file_size(sfxFolder + "/w.exe"), kept.size());
+    EXPECT_NE(ReadFile(sfxFolder + "/w.exe").find(kept.substr(0, 22)), std::string::npos);
+    EXPECT_EQ(ReadFile(archive), kept);
     EXPECT_TRUE(dialogs.m_unexpected.empty());
 }
 
@@ -502,8 +520,7 @@ TEST(ViewCommands, EditedCopyIsWrittenBackAndBlocksRewriting) {
     fs::last_write_time(f.Source() + "/doc/memo.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
     const std::string archive = f.Build("ed.lzh", "lzh", {"doc/memo.txt", "other.txt"});
     AppSettings &s = AppSettings::Global();
-    const std::string editor =
-        StandIn(f, "editor.sh", "for last; do :; done\nprintf 'second\\r\\n' >> \"$last\"");
+    const std::string editor = StandIn(f, "editor.sh", "for last; do :; done\nprintf 'second\\r\\n' >> \"$last\"");
     s.m_toolPaths[0] = Dos(editor);
     s.JumpOption.clear();
     platform::ScriptedAnswerer boxes;
