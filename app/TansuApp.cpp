@@ -154,6 +154,8 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateRecentFileMenu(menu); });
     if (IsRenderOnly()) m_frame->setAttribute(Qt::WA_DontShowOnScreen);
     m_frame->show();
+    // The views' initial update at the size of the shown window (the column choice needs it).
+    if (m_doc->GetCount() > 0) m_doc->UpdateAllViews(0);
     if (!IsRenderOnly()) InstallTermination();
     return true;
 }

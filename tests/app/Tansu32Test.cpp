@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
+#include <sstream>
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,28 @@ TEST(Tansu32, KeyReplayRunsCommandsBeforeRendering) {
     ASSERT_EQ(home.Run({"--keys", "U", "--screenshot", QString::fromStdString(png), QString::fromStdString(archive)}), 0);
     EXPECT_GT(fs::file_size(png), 100u);
     EXPECT_EQ(home.Run({"--keys", "Ctrl+Nokey", "--dump-screen", QString::fromStdString(archive)}), 1);
+}
+
+TEST(Tansu32, LongListOpenedAtStartShowsTwoColumns) {
+    Home home("columns");
+    fs::create_directories(home.root + "/src");
+    std::string names;
+    for (int i = 10; i < 56; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        std::ofstream(home.root + "/src/" + name) << i;
+        names += " " + name;
+    }
+    const std::string archive = home.root + "/long.lzh";
+    ASSERT_EQ(std::system(("cd '" + home.root + "/src' && lha a '" + archive + "'" + names + " >/dev/null").c_str()), 0);
+    // The real window (a key replay), laid out at its shown size: both columns are filled.
+    std::string text;
+    ASSERT_EQ(home.Run({"--keys", "Down", "--dump-screen", QString::fromStdString(archive)}, &text), 0);
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_NE(rows[4].find("F10"), std::string::npos) << text;
+    EXPECT_NE(rows[4].find("F30"), std::string::npos) << text;
 }
 
 TEST(Tansu32, TerminationSignalStillWritesTheSettings) {
