@@ -326,6 +326,21 @@ TEST(ViewCommands, EnterOpensEachKindOfMember) {
     const std::vector<std::string> args = ArgsOf(instance);
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(ReadFile(args[0]), ReadFile(inner));
+    // Shift+Enter: the text pager on the member, or Open when there is none.
+    MoveTo(view, IndexOf(w.doc, "note.txt"));
+    s.m_toolPaths[2].clear();
+    std::size_t before = viewer.requests.size();
+    Press(view, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(viewer.requests.size(), before + 1);
+    viewer.Close();
+    const std::string pager = StandIn(f, "pager.sh");
+    s.m_toolPaths[2] = Dos(pager);
+    Press(view, Qt::Key_Return, Qt::ShiftModifier);
+    const std::vector<std::string> paged = ArgsOf(pager);
+    ASSERT_EQ(paged.size(), 1u);
+    EXPECT_EQ(ReadFile(paged[0]), "note\r\n");
+    EXPECT_EQ(viewer.requests.size(), before + 1);
+
     // F3 with nothing associated says so; Enter never did.
     EXPECT_TRUE(boxes.Texts().empty());
     MoveTo(view, IndexOf(w.doc, "note.txt"));
