@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -189,7 +190,16 @@ TEST(ViewCommands, LzhOnlyCommandsAreDisabledInZipAndArjArchivesFromEverySource)
         emit commands->aboutToShow();
         for (QAction *a : commands->actions())
             for (int id : lzhOnly)
-                if (a->data().toUInt() == unsigned(id)) EXPECT_EQ(a->isEnabled(), lzh) << id;
+                if (a->data().toUInt() == unsigned(id)) {
+                    EXPECT_EQ(a->isEnabled(), lzh) << id;
+                }
+        std::map<unsigned, bool> popup;  // the right-button menu's items
+        w.View().m_menuHook = [&](QMenu *m) {
+            for (QAction *a : m->actions()) popup[a->data().toUInt()] = a->isEnabled();
+        };
+        Press(w.View(), Qt::Key_Menu);
+        for (unsigned id : {32788u, 32779u, 32778u, 32790u}) EXPECT_EQ(popup[id], lzh) << id;
+        EXPECT_TRUE(popup[32776]);
         if (lzh) continue;
         for (const KeyPress &k : keys) Press(w.View(), k.key, k.mods);
         for (int cell : {1, 3, 4, 5}) ClickKeyCell(w.View(), cell);
