@@ -609,3 +609,22 @@ TEST(ViewCommands, ClipboardTemporaryFilesAndHelpMembers) {
     EXPECT_FALSE(platform::FileExists(copy));
     EXPECT_FALSE(CommandRouter::Main().IsEnabled(32775));
 }
+
+TEST(ViewCommands, AnExecutableHelpMemberIsNeverRun) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    ArchiveFolder f;
+    NoDesktopAssociations(f);
+    const std::string marker = f.Native() + "/ran";
+    f.Write("guide.hlp", "#!/bin/sh\ntouch '" + marker + "'\n");
+    fs::permissions(f.Source() + "/guide.hlp", fs::perms::owner_all);
+    const std::string archive = f.Build("x.zip", "zip", {"guide.hlp"});  // ZIP keeps the mode
+    platform::ScriptedAnswerer boxes;
+    Window w(archive);
+    ASSERT_TRUE(w.opened);
+    Press(w.View(), Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{platform::Sjis("ヘルプ ファイルを開けません。")});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(fs::exists(marker));
+}
