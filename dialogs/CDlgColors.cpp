@@ -49,6 +49,12 @@ void RaisedBevel(QPainter &p, const QRect &r, const QColor &light, const QColor 
 CColorButton::CColorButton(QWidget *parent, const uint32_t *color) : QPushButton(parent), m_color(color) {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize CColorButton::sizeHint() const {
+    const int line = fontMetrics().height();
+    return QSize(line * 3, line + 8);
 }
 
 void CColorButton::paintEvent(QPaintEvent *) {
@@ -76,12 +82,10 @@ CDlgColors::CDlgColors(QWidget *parent) : CTansuDialog(parent) {
     for (int i = 0; i < ColorScheme::kCount; ++i) m_pairs[i] = {kRows[i].id, 0xFFFFFF};
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
-    const int cell = fontMetrics().height();
     for (int i = 0; i < ColorScheme::kCount; ++i) {
         auto *label = new QLabel(QString::fromUtf8(kRows[i].label), this);
         auto *button = new CColorButton(this, &m_pairs[i].color);
         button->setObjectName(QString::number(kRows[i].id));
-        button->setFixedSize(cell * 3, cell + 8);
         label->setBuddy(button);
         m_controls.Add(kRows[i].id, button);
         const int row = i % 8, column = i / 8 * 2;

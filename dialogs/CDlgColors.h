@@ -14,6 +14,10 @@ class CColorButton : public QPushButton {
 public:
     CColorButton(QWidget *parent, const uint32_t *color);
 
+    // Three lines wide, one line and the bevels high; drawn, so any smaller size will do.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(12, 10); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

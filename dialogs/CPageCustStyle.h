@@ -25,7 +25,8 @@ public:
     int m_tagMarkType = -1, m_actOnEnter = -1;
 
     // Lists "[-X-]" for every fixed drive in the system's order and selects the work drive's
-    // item (letters compared without case), else the first fixed drive.
+    // item (letters compared without case), else the first fixed drive. The list only shows the
+    // work drive: the sheet stores nothing from it (the work folder may hold copies in use).
     void OnInitDialog() override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "dialogs/FolderImages.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPolygon>
 
 namespace folder_images {
@@ -75,6 +76,10 @@ void DrawNetworkDrive(QPainter &p) {
 }  // namespace
 
 QPixmap Image(int index) {
+    // Drawn once; the tree asks for a picture per item.
+    const QString key = QStringLiteral("tansu-folder-image-%1").arg(index);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QPixmap pixmap(kWidth, kHeight);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -86,6 +91,8 @@ QPixmap Image(int index) {
     case kNetworkDrive: DrawNetworkDrive(p); break;
     default: break;
     }
+    p.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -81,17 +81,22 @@ void CheckLayout(QWidget *dialog, const std::string &name) {
     }
 }
 
-class Screens : public ::testing::TestWithParam<int> {
+// The dialog font: the stock one, the stock screen face, a large custom font.
+struct FontCase {
+    const char *name;
+    const char *family;  // nullptr: the application's
+    int pixels;          // 0: the application's
+};
+
+class Screens : public ::testing::TestWithParam<FontCase> {
 protected:
     void SetUp() override {
         m_font = QApplication::font();
-        if (GetParam() > 0) {
-            QFont f = m_font;
-            f.setPixelSize(GetParam());
-            QApplication::setFont(f);
-        }
-        m_dir =
-            QString::fromUtf8(TANSU_SCREENSHOT_DIR) + (GetParam() > 0 ? QString("/px%1").arg(GetParam()) : "/stock");
+        QFont f = m_font;
+        if (GetParam().family) f.setFamily(QString::fromLatin1(GetParam().family));
+        if (GetParam().pixels) f.setPixelSize(GetParam().pixels);
+        QApplication::setFont(f);
+        m_dir = QString::fromUtf8(TANSU_SCREENSHOT_DIR) + "/" + GetParam().name;
         QDir().mkpath(m_dir);
     }
     void TearDown() override { QApplication::setFont(m_font); }
@@ -179,7 +184,11 @@ TEST_P(Screens, EveryDialog) {
     });
     ShotModal("154-goto-line", [] { CDlgGotoLine().DoModal(); });
     ShotModal("163-quote", [] { CDlgQuote().DoModal(); });
-    ShotModal("171-colors", [] { CDlgColors().DoModal(); });
+    ShotModal("171-colors", [] {
+        CDlgColors d;
+        d.SetColors(ColorScheme{});
+        d.DoModal();
+    });
     AppSettings settings(std::make_unique<SettingsStore>(QDir::tempPath().toStdString() + "/screens.ini"));
     settings.LoadSettings();
     ShotModal("archiver-sheet", [&] { RunArchiverSheet(nullptr, settings); });
@@ -222,8 +231,15 @@ TEST_P(Screens, EveryDialog) {
     Shot(&progress, "158-progress");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, Screens, ::testing::Values(0, 24), [](const auto &info) {
-    return info.param ? "Pixels" + std::to_string(info.param) : std::string("Stock");
-});
+INSTANTIATE_TEST_SUITE_P(Fonts, Screens,
+                         ::testing::Values(FontCase{"stock", nullptr, 0},
+                                           FontCase{"screen-face", screen_font::kStockFace,
+                                                    screen_font::kStockPixelSize},
+                                           FontCase{"px24", nullptr, 24}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
 
 }  // namespace

@@ -79,6 +79,20 @@ TEST_F(FolderDialogs, ExtractFromDriveRootCompletesTheFolderAndHeadsTheHistory) 
     EXPECT_EQ(ReadLines(kHistory), (std::vector<std::string>{"C:\\", "C:\\arc\\sub"}));
 }
 
+TEST_F(FolderDialogs, UnreadableAndUnwritableHistoryIsIgnored) {
+    CDlgExtract dlg;
+    dlg.m_historyFile = "Q:\\nowhere\\paths.his";  // a drive that is not mapped
+    dlg.m_folder = "C:\\arc\\x.lzh";
+    WhenShown([](QWidget *w) {
+        auto *combo = Id<QComboBox>(w, CDlgExtract::IDC_EXTRACT_FOLDER);
+        EXPECT_EQ(combo->count(), 1);
+        EXPECT_EQ(combo->currentText(), U("C:\\arc\\"));
+        Click(w, dialog_parts::kIdOk);
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_folder, "C:\\arc\\");
+}
+
 TEST_F(FolderDialogs, ExtractTakesTheArchiveOptions) {
     struct Case {
         int mkdir, remove, newName, diskSpace, overWrite;
