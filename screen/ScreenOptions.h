@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dialogs/ScreenFont.h"
 
 namespace screen {
 
@@ -35,7 +36,7 @@ struct ScreenOptions {
 };
 
 // The stock fixed-pitch screen font.
-QFont StockScreenFont();
+using screen_font::StockScreenFont;
 // The font the screen draws with.
 inline QFont ScreenFont(const ScreenOptions &o) { return o.customFont ? o.font : StockScreenFont(); }
 

@@ -5,24 +5,6 @@
 
 namespace screen {
 
-namespace {
-
-QFont FontFromDescription(const CustomFont &d) {
-    QFont f(QString::fromStdString(platform::Cp932ToUtf8(d.faceName)));
-    // Negative heights give the character height, positive ones the cell height.
-    const int height = d.height < 0 ? -d.height : d.height;
-    f.setPixelSize(height > 0 ? height : 16);
-    if (d.weight > 0) f.setWeight(d.weight >= 700 ? QFont::Bold : QFont::Normal);
-    f.setItalic(d.italic != 0);
-    f.setUnderline(d.underline != 0);
-    f.setStrikeOut(d.strikeOut != 0);
-    f.setFixedPitch(true);
-    f.setStyleHint(QFont::Monospace);
-    f.setKerning(false);
-    return f;
-}
-
-}  // namespace
 
 ScreenOptions OptionsFrom(AppSettings &s) {
     ScreenOptions o;
@@ -36,7 +18,7 @@ ScreenOptions OptionsFrom(AppSettings &s) {
     o.tabColumn = s.TabColumn;
     CustomFont font;
     o.customFont = s.GetCustomFont(font);
-    if (o.customFont) o.font = FontFromDescription(font);
+    if (o.customFont) o.font = screen_font::FontFromDescription(font);
     return o;
 }
 
