@@ -219,6 +219,7 @@ private:
     void EnterTextMode();
     // Picture mode (ViewPicture.cpp).
     enum class PictureResult { Shown, CannotShow, Cancelled };
+    int DetectCursorPicture();
     PictureResult ShowPicture();
     void LeavePictureMode();
     void RegisterPictureCommands();

@@ -268,7 +268,7 @@ void CTansuView::OnOpen() {
         EmptyMemberMessage();
         return;
     }
-    const int picture = PictureKind(m_cursor);
+    const int picture = DetectCursorPicture();
     if (picture >= 0) {
         if (m_pictureMode) {
             LeavePictureMode();

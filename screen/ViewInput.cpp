@@ -572,7 +572,9 @@ QMenu *CTansuView::BuildContextMenu(QWidget *owner) {
         add(menu, "クリップボードへ複写", 57634);
         menu->addSeparator();
         add(menu, "範囲指定", 32773);
+        menu->actions().back()->setCheckable(true);
         add(menu, "スクロール", 32774);
+        menu->actions().back()->setCheckable(true);
         menu->addSeparator();
         add(menu, "外部ツールを起動", 32789);
     } else if (m_itemCount > 0) {

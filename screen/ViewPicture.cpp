@@ -27,6 +27,11 @@ AppSettings &Settings() { return AppSettings::Global(); }
 
 // ---------------------------------------------------------------- entering and leaving
 
+int CTansuView::DetectCursorPicture() {
+    if (!m_doc || m_cursor < 0 || m_cursor >= m_itemCount) return -1;
+    return m_picture->Image().DetectType(ExtensionOf(m_doc->GetFullName(m_cursor)));
+}
+
 CTansuView::PictureResult CTansuView::ShowPicture() {
     MemberBuffer &buffer = m_doc->GetMemberBuffer();
     const std::string name = m_doc->GetFullName(m_cursor);
