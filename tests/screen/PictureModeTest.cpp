@@ -230,6 +230,13 @@ TEST(PictureMode, AutoResizeGrowsTheWindowToThePictureAndRestoresIt) {
         EXPECT_EQ(frame.size(), before);
         EXPECT_TRUE(AppSettings::Global().m_prePictureRect.IsEmpty());
         EXPECT_FALSE(view.HorizontalScrollBar()->isVisible());
+        // A document update leaves picture mode the same way.
+        p.Show("big.bmp");
+        ASSERT_TRUE(view.IsPictureMode());
+        p.window->doc.UpdateAllViews(0);
+        Settle(view);
+        EXPECT_FALSE(view.IsPictureMode());
+        EXPECT_EQ(frame.size(), before);
     }
 }
 
@@ -586,6 +593,12 @@ TEST(PictureMode, Screenshots) {
             file[file.find('.')] = '-';
             const QString png = QString::fromStdString(out + "/" + file + (bits ? "-256.png" : ".png"));
             EXPECT_TRUE(view.GetCanvas().Image().save(png));
+            if (bits == 0 && file == "grad-bmp") {
+                // A range selection with its size text.
+                const QRect d = view.Picture().DisplayRect();
+                Drag(view, d.topLeft() + QPoint(40, 30), {d.topLeft() + QPoint(200, 150)});
+                EXPECT_TRUE(view.GetCanvas().Image().save(QString::fromStdString(out + "/grad-bmp-selection.png")));
+            }
         }
     }
 }
