@@ -424,24 +424,37 @@ TEST(PictureMode, EnterLeavesAndStartsTheGraphicViewerUnlessActEditKey) {
 }
 
 TEST(PictureMode, TrueColourOnA256ColourScreenFollowsDecreaseColor) {
+    // A JPEG member goes through its plug-in (made by ImageMagick when it is installed).
+    ArchiveFolder made;
+    made.Write("true.bmp", Bmp24(40, 30));
+    const bool haveJpeg = Shell("cd '" + made.Source() + "' && convert true.bmp -quality 95 true.jpg");
     struct Case {
+        const char *member;
         int decrease;
         bool shown;
+        const char *caption;
     };
-    for (const Case c : {Case{3, false}, Case{2, true}, Case{0, true}}) {
-        SCOPED_TRACE("DecreaseColor " + std::to_string(c.decrease));
+    const Case cases[] = {{"true.bmp", 3, false, ""},
+                          {"true.bmp", 2, true, " 40x30x24 [RGB]"},
+                          {"true.bmp", 0, true, " 40x30x24 [RGB]"},
+                          {"true.jpg", 3, false, ""},
+                          {"true.jpg", 1, true, " 40x30x24 [JPEG]"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " DecreaseColor " + std::to_string(c.decrease));
+        const std::string ext = c.member + std::strlen(c.member) - 3;
+        if (ext == "jpg" && !haveJpeg) continue;
         Pictures p;
         AppSettings &s = AppSettings::Global();
         s.ScreenBits = 8;
         s.DecreaseColor = c.decrease;
-        const std::string bmp = Bmp24(40, 30);
-        if (!p.Open({{"true.bmp", bmp}})) GTEST_SKIP() << "libraries are not built";
+        const std::string bytes = ReadFile(made.Source() + "/" + c.member);
+        if (!p.Open({{c.member, bytes}})) GTEST_SKIP() << "libraries are not built";
         const std::string viewer = StandIn(p.folder);
         CTansuView &view = p.View();
-        p.Show("true.bmp");
+        p.Show(c.member);
         EXPECT_EQ(view.IsPictureMode(), c.shown);
         if (c.shown) {
-            EXPECT_EQ(Text(view, 62, 0, 15), " 40x30x24 [RGB]");  // reduced, reported as 24 bits
+            EXPECT_EQ(Text(view, 62, 0, int(std::strlen(c.caption))), c.caption);  // reduced, reported as 24 bits
             EXPECT_TRUE(view.Picture().Image().IsFromTrueColour());
             // The copy is the screen's 8-bit picture with its palette.
             Press(view, Qt::Key_C, Qt::ControlModifier);
@@ -450,9 +463,10 @@ TEST(PictureMode, TrueColourOnA256ColourScreenFollowsDecreaseColor) {
             const QRect d = view.Picture().DisplayRect();
             EXPECT_EQ(copied.pixel(7, 9) & 0xFFFFFF, view.GetCanvas().Pixel(d.left() + 7, d.top() + 9));
         } else {
+            // Not decoded: the graphic viewer gets the member's file.
             const std::vector<std::string> args = ArgsOf(viewer);
             ASSERT_EQ(args.size(), 1u);
-            EXPECT_EQ(ReadFile(args[0]), bmp);
+            EXPECT_EQ(ReadFile(args[0]), bytes);
         }
     }
 }
