@@ -568,7 +568,9 @@ TEST(PictureMode, Screenshots) {
     });
     source.Write("grad.bmp", bmp);
     const std::string folder = source.Source();
-    ASSERT_TRUE(Shell("cd '" + folder + "' && convert grad.bmp photo.gif && convert grad.bmp -quality 85 photo.jpg"));
+    ASSERT_TRUE(Shell("cd '" + folder +
+                      "' && convert grad.bmp photo.gif && convert grad.bmp -quality 85 photo.jpg &&"
+                      " convert grad.bmp -resize 32x32! icon.ico"));
     MagPicture mag;
     mag.width = 320;
     mag.height = 100;
@@ -588,7 +590,7 @@ TEST(PictureMode, Screenshots) {
     const std::string out = std::string(TANSU_BIN_DIR) + "/../picture-screens";
     fs::create_directories(out);
     for (int bits : {0, 8}) {
-        for (const char *name : {"grad.bmp", "photo.gif", "photo.jpg", "circles.mag", "circles.pi"}) {
+        for (const char *name : {"grad.bmp", "photo.gif", "photo.jpg", "circles.mag", "circles.pi", "icon.ico"}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(bits));
             Pictures p;
             AppSettings::Global().ScreenBits = bits;
@@ -597,12 +599,18 @@ TEST(PictureMode, Screenshots) {
                          {"photo.gif", ReadFile(folder + "/photo.gif")},
                          {"photo.jpg", ReadFile(folder + "/photo.jpg")},
                          {"circles.mag", std::string(magBytes.begin(), magBytes.end())},
-                         {"circles.pi", std::string(piBytes.begin(), piBytes.end())}}))
+                         {"circles.pi", std::string(piBytes.begin(), piBytes.end())},
+                         {"icon.ico", ReadFile(folder + "/icon.ico")}}))
                 GTEST_SKIP() << "libraries are not built";
             CTansuView &view = p.View();
             p.Show(name);
             ASSERT_TRUE(view.IsPictureMode()) << (p.boxes.Texts().empty() ? "" : p.boxes.Texts()[0]);
             view.DrawClock();
+            if (std::string(name) == "icon.ico") {
+                // Icons: their own caption, and nothing to copy.
+                EXPECT_EQ(Text(view, 2, 0, 28), platform::Cp932ToUtf8(platform::Sjis(" アイコンの表示  [icon.ico] ")));
+                EXPECT_FALSE(platform::qt::CommandRouter::Main().IsEnabled(57634));
+            }
             std::string file = name;
             file[file.find('.')] = '-';
             const QString png = QString::fromStdString(out + "/" + file + (bits ? "-256.png" : ".png"));
