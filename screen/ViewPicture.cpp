@@ -186,7 +186,7 @@ void CTansuView::RestorePrePictureSize() {
 
 void CTansuView::PaintPicture(platform::Canvas &dc) {
     m_picture->Place(ClientRect().size(), m_cellHeight);
-    m_picture->Paint(dc, m_cellWidth, m_cellHeight);
+    m_picture->Paint(dc, m_cellWidth);
 }
 
 void CTansuView::OnPictureScrolled() {

@@ -98,8 +98,7 @@ QImage PicturePane::BitmapImage() const {
                   b.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-void PicturePane::Paint(platform::Canvas &dc, int cellWidth, int cellHeight) const {
-    (void)cellHeight;
+void PicturePane::Paint(platform::Canvas &dc, int cellWidth) const {
     if (!m_image.IsLoaded()) return;
     dc.TextOut(2 * cellWidth, 0, CaptionName());
     dc.TextOut(62 * cellWidth, 0, CaptionSize());

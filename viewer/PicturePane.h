@@ -2,7 +2,6 @@
 // row, the scroll ranges and offsets, the inverted range-selection rectangle, scrolling by
 // dragging, and the picture (or the selected part) as an image for the clipboard.
 #pragma once
-#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -44,7 +43,7 @@ public:
 
     // Caption row (row 0) and the picture, then the selection over it (painting keeps the
     // selection on the screen while it is set).
-    void Paint(platform::Canvas &dc, int cellWidth, int cellHeight) const;
+    void Paint(platform::Canvas &dc, int cellWidth) const;
     // The picture alone, into the display rectangle.
     void DrawPicture(platform::Canvas &dc) const;
 

@@ -175,8 +175,9 @@ TEST(PictureMode, SmallPictureIsCentredBelowTheCaptionWithoutBars) {
         EXPECT_EQ(p.window->frame->size(), before);
         EXPECT_EQ(view.Picture().m_mouseMode, PicturePane::kRangeSelect);
         ExpectShowsPicture(view, Pattern);
-        if (expected.left() > 0)
+        if (expected.left() > 0) {
             EXPECT_EQ(view.GetCanvas().Pixel(expected.left() - 1, expected.top()), Rgb(view, screen::kBackGround));
+        }
         EXPECT_EQ(Text(view, 2, 0, 29), platform::Cp932ToUtf8(platform::Sjis(" ﾋﾞｯﾄﾏｯﾌﾟの表示  [small.bmp] ")));
         char size[48];
         std::snprintf(size, sizeof size, " %dx%dx24 [RGB]", c.w, c.h);
@@ -222,7 +223,9 @@ TEST(PictureMode, AutoResizeGrowsTheWindowToThePictureAndRestoresIt) {
         } else {
             EXPECT_EQ(view.ClientRect().height(), 25 * view.CellHeight() + 2);  // never made smaller
         }
-        if (!c.hbar && !c.vbar) EXPECT_EQ(view.ClientRect().width(), c.w);  // grown by exactly the difference
+        if (!c.hbar && !c.vbar) {
+            EXPECT_EQ(view.ClientRect().width(), c.w);  // grown by exactly the difference
+        }
         ExpectShowsPicture(view, Pattern);
 
         Press(view, Qt::Key_Escape);
