@@ -243,6 +243,38 @@ TEST(PictureMode, AutoResizeGrowsTheWindowToThePictureAndRestoresIt) {
     }
 }
 
+TEST(PictureMode, MaximisedWindowKeepsItsSizeAndShowsBars) {
+    Pictures p;
+    if (!p.Open({{"big.bmp", Bmp24(2000, 1500)}})) GTEST_SKIP() << "libraries are not built";
+    CMainFrame &frame = *p.window->frame;
+    frame.showMaximized();
+    Settle(p.View());
+    if (!frame.isMaximized()) GTEST_SKIP() << "the platform does not maximise";
+    const QSize before = frame.size();
+    p.Show("big.bmp");
+    ASSERT_TRUE(p.View().IsPictureMode());
+    EXPECT_EQ(frame.size(), before);
+    EXPECT_TRUE(AppSettings::Global().m_prePictureRect.IsEmpty());
+    EXPECT_TRUE(p.View().HorizontalScrollBar()->isVisible());
+    EXPECT_TRUE(p.View().VerticalScrollBar()->isVisible());
+    EXPECT_EQ(p.Pane().m_mouseMode, PicturePane::kScroll);
+    Press(p.View(), Qt::Key_Escape);
+    EXPECT_TRUE(frame.isMaximized());
+    EXPECT_EQ(frame.size(), before);
+    // Maximised while the picture shows: leaving restores the window and its old size.
+    frame.showNormal();
+    Settle(p.View());
+    const QSize normal = frame.size();
+    p.Show("big.bmp");
+    EXPECT_NE(frame.size(), normal);
+    frame.showMaximized();
+    Settle(p.View());
+    Press(p.View(), Qt::Key_Escape);
+    Settle(p.View());
+    EXPECT_FALSE(frame.isMaximized());
+    EXPECT_EQ(frame.size(), normal);
+}
+
 TEST(PictureMode, KeysScrollByATenthAndAFifthOfTheRangeAtLeastOnePixel) {
     struct Case {
         int range;
