@@ -282,10 +282,11 @@ void CTansuView::OnUpdate(int hint) {
         StartClock();
     }
     m_archiveName = (hint != 0 || !m_doc) ? std::string() : m_doc->GetDisplayTitle();
+    // Picture mode ends first, so that the list is laid out on the list's client area.
+    if (m_pictureMode) LeavePictureMode();
     RecalcLayout(true);
     // Tags survive a sort: the shown count follows the catalogue.
     for (int i = 0; i < m_itemCount; ++i) m_tagCount += m_doc->IsTagged(i) ? 1 : 0;
-    if (m_pictureMode) LeavePictureMode();
     InvalidateRect();
 }
 
