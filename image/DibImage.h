@@ -75,6 +75,9 @@ private:
     // Palette (with true-colour reduction on a palette screen) and display bitmap.
     bool PreparePicture(DibInfo &info, std::vector<uint8_t> &bits, std::string &error);
     bool TrueColourRefused(int bitCount) const;
+    // A picture whose pixels are not square (a plug-in states the aspect in the resolution
+    // fields) is shown stretched along the longer pixel side.
+    void ApplyPixelAspect();
     int ScreenBits() const;
     void Malformed(const std::string &reason);
     void DropPicture();

@@ -212,6 +212,7 @@ bool DibImage::LoadThroughPlugin(int type, const std::string &path, const uint8_
         if (m_lastPluginResult != 1 && !error.empty()) Malformed(error);
         return false;
     }
+    ApplyPixelAspect();
     if (quarter) {
         // At least one pixel per axis, so that a tiny picture still shows.
         m_width = std::max(1, m_width / 4);
@@ -219,4 +220,23 @@ bool DibImage::LoadThroughPlugin(int type, const std::string &path, const uint8_
         m_bitmap = StretchDisplayBitmap(m_bitmap, m_width, m_height);
     }
     return true;
+}
+
+void DibImage::ApplyPixelAspect() {
+    const int64_t across = m_info.header.biXPelsPerMeter, down = m_info.header.biYPelsPerMeter;
+    if (across <= 0 || down <= 0 || across == down) return;
+    // Pixels per metre across and down: more across means pixels taller than wide.
+    int64_t w = m_width, h = m_height;
+    if (across > down)
+        h = (h * across + down / 2) / down;
+    else
+        w = (w * down + across / 2) / across;
+    // Only the aspects pictures were drawn for (200-line modes and the like), never a huge
+    // stretch a damaged header asks for.
+    if (w > 4 * int64_t(m_width) || h > 4 * int64_t(m_height) || w > kMaxPictureSide || h > kMaxPictureSide ||
+        w * h > kMaxPicturePixels)
+        return;
+    m_bitmap = StretchDisplayBitmap(m_bitmap, int(w), int(h));
+    m_width = int(w);
+    m_height = int(h);
 }

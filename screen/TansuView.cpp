@@ -12,6 +12,7 @@
 #include "platform/Cp932.h"
 #include "res/Resources.h"
 #include "screen/ScreenTexts.h"
+#include "viewer/PicturePane.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ std::string PadCut(std::string_view s, std::size_t width) {
 
 }  // namespace
 
-CTansuView::CTansuView(CTansuDoc *doc, QWidget *parent) : QWidget(parent), m_doc(doc) {
+CTansuView::CTansuView(CTansuDoc *doc, QWidget *parent)
+    : QWidget(parent), m_doc(doc), m_picture(std::make_unique<PicturePane>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -38,12 +40,15 @@ CTansuView::CTansuView(CTansuDoc *doc, QWidget *parent) : QWidget(parent), m_doc
     m_vbar->hide();
     m_hbar->hide();
     connect(m_vbar, &QAbstractSlider::actionTriggered, this, &CTansuView::OnVScroll);
+    connect(m_vbar, &QAbstractSlider::sliderReleased, this, [this] { OnPictureThumbEnd(); });
+    connect(m_hbar, &QAbstractSlider::sliderReleased, this, [this] { OnPictureThumbEnd(); });
     connect(m_hbar, &QAbstractSlider::actionTriggered, this, [this](int action) {
         // Only picture mode shows the horizontal bar; line and page steps act as Left and Right.
         if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
             OnKeyDown(Qt::Key_Left, Qt::NoModifier, false);
         else if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
             OnKeyDown(Qt::Key_Right, Qt::NoModifier, false);
+        if (m_pictureMode) OnPictureScrolled();
     });
     ReloadSettings(m_options, false);
     if (m_doc) m_doc->AddView(this);
@@ -137,6 +142,10 @@ void CTansuView::CalcKeyRects() {
 }
 
 void CTansuView::UpdateScrollBars() {
+    if (m_pictureMode) {
+        UpdatePictureBars();
+        return;
+    }
     bool vShown = false;
     if (!m_pictureMode) {
         const QSignalBlocker block(m_vbar);
@@ -273,10 +282,11 @@ void CTansuView::OnUpdate(int hint) {
         StartClock();
     }
     m_archiveName = (hint != 0 || !m_doc) ? std::string() : m_doc->GetDisplayTitle();
+    // Picture mode ends first, so that the list is laid out on the list's client area.
+    if (m_pictureMode) LeavePictureMode();
     RecalcLayout(true);
     // Tags survive a sort: the shown count follows the catalogue.
     for (int i = 0; i < m_itemCount; ++i) m_tagCount += m_doc->IsTagged(i) ? 1 : 0;
-    m_pictureMode = false;
     InvalidateRect();
 }
 
@@ -322,6 +332,7 @@ void CTansuView::PrepareDC(platform::Canvas &dc) const {
 }
 
 void CTansuView::OnDraw(platform::Canvas &dc) {
+    if (m_ready && m_pictureMode) PaintPicture(dc);
     if (!m_ready || m_pictureMode || m_textMode) return;
     dc.SetPen(m_options.Color(screen::kLineColor), 0);
     DrawScreenFrame(dc);

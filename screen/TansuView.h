@@ -16,6 +16,7 @@
 #include "screen/ScreenOptions.h"
 #include "screen/ViewSeams.h"
 
+class PicturePane;
 class QMenu;
 class QScrollBar;
 
@@ -84,6 +85,9 @@ public:
     bool IsShowingPath() const { return m_showPath; }
     bool IsTextMode() const { return m_textMode; }
     bool IsPictureMode() const { return m_pictureMode; }
+    // The picture pane (ViewPicture.cpp): the shown picture, its offsets, selection and mouse mode.
+    PicturePane &Picture() { return *m_picture; }
+    const PicturePane &Picture() const { return *m_picture; }
     bool HasViewerWindow() const { return m_viewerWindow != nullptr; }
     // The separate viewer window opened (nullptr: it closed); the clock stops while it is open.
     void SetViewerWindow(QWidget *viewer);
@@ -121,7 +125,6 @@ public:
     // The program a nested archive is opened with (DOS path; empty: this program).
     std::string m_instanceProgram;
     TextModeHooks m_textModeHooks;
-    PictureHooks m_pictureHooks;
 
     // Commands posted by the view (key guide, menus): through the command router.
     void PostCommand(int id);
@@ -215,7 +218,24 @@ private:
     bool OpenViewerWindow(MemoryBlock data, int64_t kind, const std::string &nameOrPath);
     void ShowMemberInViewer();
     void EnterTextMode();
+    // Picture mode (ViewPicture.cpp).
+    enum class PictureResult { Shown, CannotShow, Cancelled };
+    int DetectCursorPicture();
+    PictureResult ShowPicture();
     void LeavePictureMode();
+    void RegisterPictureCommands();
+    void UpdatePictureBars();
+    void FitWindowToPicture();
+    void RestorePrePictureSize();
+    void PaintPicture(platform::Canvas &dc);
+    void OnPictureKey(int key);
+    void OnPictureScrolled();
+    void OnPictureThumbEnd();
+    void OnPictureButtonDown(QPoint p);
+    void OnPictureMouseMove(QPoint p);
+    void OnPictureButtonUp();
+    bool CanCopyPicture() const;
+    bool CopyPicture();
     void OpenHelpMember();
     void StartNestedInstance();
 
@@ -247,6 +267,7 @@ private:
     std::unique_ptr<ViewerContext> m_viewerContext;
     bool m_fromEnter = false;
     std::string m_selectPattern;
+    std::unique_ptr<PicturePane> m_picture;
 
     // Pending repaint.
     QRect m_dirty;

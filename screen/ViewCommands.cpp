@@ -106,7 +106,7 @@ bool CTansuView::IsCommandEnabled(int id) const {
     case kCmdReorder: return n >= 2 && list && IsLzh();
     case kCmdDeleteTemp: return m_doc && m_doc->GetWorkArea().HasTempFiles() && n > 0 && list;
     case kCmdCopy:
-        if (m_pictureMode) return m_pictureHooks.canCopy && m_pictureHooks.canCopy(*this);
+        if (m_pictureMode) return CanCopyPicture();
         return n > 0 && !m_textMode;
     case kCmdOneColumn:
     case kCmdTwoColumns:
@@ -154,6 +154,7 @@ void CTansuView::RegisterCommands() {
         router.Register(
             unsigned(id), handler(id), [this, id] { return IsCommandEnabled(id); }, this);
     router.SetCheckRule(kCmdView, [this] { return m_textMode; });
+    RegisterPictureCommands();
 }
 
 // ---------------------------------------------------------------- key-guide feedback
@@ -267,7 +268,7 @@ void CTansuView::OnOpen() {
         EmptyMemberMessage();
         return;
     }
-    const int picture = PictureKind(m_cursor);
+    const int picture = DetectCursorPicture();
     if (picture >= 0) {
         if (m_pictureMode) {
             LeavePictureMode();
@@ -276,9 +277,7 @@ void CTansuView::OnOpen() {
         }
         const int handling = s.LockPictureTypes()[std::size_t(picture)].PictureHandling;
         if (handling == 0) {
-            const PictureResult r =
-                m_pictureHooks.show ? m_pictureHooks.show(*this, m_cursor) : PictureResult::CannotShow;
-            if (r == PictureResult::CannotShow) LaunchTool(1, 0);
+            if (ShowPicture() == PictureResult::CannotShow) LaunchTool(1, 0);
             return;
         }
         if (handling == 1) {
@@ -331,12 +330,6 @@ void CTansuView::OnExternalTool() {
     }
     if (m_pictureMode) LeavePictureMode();
     LaunchTool(1, 0);
-}
-
-void CTansuView::LeavePictureMode() {
-    if (m_pictureHooks.leave) m_pictureHooks.leave(*this);
-    m_pictureMode = false;
-    InvalidateRect();
 }
 
 // ---------------------------------------------------------------- archive operations
@@ -443,7 +436,7 @@ void CTansuView::OnDeleteTempFiles() {
 void CTansuView::OnCopy() {
     EndPathDisplay();
     if (m_textMode || m_itemCount <= 0) return;
-    if (m_pictureMode && !(m_pictureHooks.canCopy && m_pictureHooks.canCopy(*this))) return;
+    if (m_pictureMode && !CanCopyPicture()) return;
     if (m_viewerWindow && !m_viewerWindow->isMinimized()) {
         // The viewer window runs its own copy command.
         if (m_viewerCommand) {
@@ -456,7 +449,7 @@ void CTansuView::OnCopy() {
     }
     bool made = false;
     if (m_pictureMode) {
-        made = m_pictureHooks.copy && m_pictureHooks.copy(*this);
+        made = CopyPicture();
     } else if (std::optional<std::string> text = m_doc->GetListText()) {
         made = platform::qt::SetClipboardText(*text);
     }

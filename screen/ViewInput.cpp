@@ -18,6 +18,7 @@
 #include "screen/DragSource.h"
 #include "screen/ScreenTexts.h"
 #include "screen/TansuView.h"
+#include "settings/AppSettings.h"
 
 using platform::qt::CommandRouter;
 
@@ -100,7 +101,11 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
         QApplication::sendEvent(m_viewerWindow, &forward);
         return;
     }
-    if (m_pictureMode || m_textMode) return;  // their own handlers take the keys
+    if (m_pictureMode) {
+        OnPictureKey(key);
+        return;
+    }
+    if (m_textMode) return;  // its own handler takes the keys
     if (m_showPath && key != Qt::Key_Shift) EndPathDisplay();
     // A window too low for a single list line has no page to move in.
     if (m_pageLast < 0 && key != Qt::Key_Escape && key != Qt::Key_Backspace && key != Qt::Key_Menu) return;
@@ -344,19 +349,22 @@ void CTansuView::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods) {
 void CTansuView::mousePressEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
-        if (m_pictureMode) return;
-        if (!m_textMode && m_keyRects[0].contains(p)) {
+        if (!m_textMode && !m_pictureMode && m_keyRects[0].contains(p)) {
             PostCommand(kCmdAbout);
             return;
         }
-        if (!m_textMode && m_itemCount > 0 && m_listRect.contains(p)) {
+        if (!m_textMode && !m_pictureMode && m_itemCount > 0 && m_listRect.contains(p)) {
             OnLButtonDown(p, e->modifiers());
             m_captured = false;
         }
         OpenContextMenu(p);
         return;
     }
-    if (e->button() != Qt::LeftButton || m_itemCount <= 0 || m_pictureMode || m_textMode) return;
+    if (e->button() == Qt::LeftButton && m_pictureMode) {
+        OnPictureButtonDown(p);
+        return;
+    }
+    if (e->button() != Qt::LeftButton || m_itemCount <= 0 || m_textMode) return;
     if (m_listRect.contains(p)) {
         OnLButtonDown(p, e->modifiers());
         return;
@@ -379,6 +387,10 @@ void CTansuView::mouseDoubleClickEvent(QMouseEvent *e) {
 }
 
 void CTansuView::mouseMoveEvent(QMouseEvent *e) {
+    if (m_pictureMode && (e->buttons() & Qt::LeftButton)) {
+        OnPictureMouseMove(e->position().toPoint());
+        return;
+    }
     if (!m_captured || !(e->buttons() & Qt::LeftButton)) return;
     OnDragMove(e->globalPosition().toPoint());
 }
@@ -395,6 +407,7 @@ void CTansuView::OnDragMove(QPoint global) {
 }
 
 void CTansuView::mouseReleaseEvent(QMouseEvent *e) {
+    if (m_pictureMode && e->button() == Qt::LeftButton) OnPictureButtonUp();
     if (e->button() != Qt::LeftButton || !m_captured) return;
     m_captured = false;
     if (m_dragStarted) {
@@ -442,6 +455,12 @@ void CTansuView::StartDragOut() {
 
 void CTansuView::wheelEvent(QWheelEvent *e) {
     // The wheel over the screen scrolls as it does over the vertical bar.
+    if (m_pictureMode && m_vbarShown) {
+        // Over a picture the wheel steps as the Up and Down keys do.
+        const int dy = e->angleDelta().y();
+        if (dy != 0) OnPictureKey(dy > 0 ? Qt::Key_Up : Qt::Key_Down);
+        return;
+    }
     if (!m_vbarShown || m_pictureMode) {
         e->ignore();
         return;
@@ -450,7 +469,18 @@ void CTansuView::wheelEvent(QWheelEvent *e) {
 }
 
 void CTansuView::OnVScroll(int action) {
-    if (m_pictureMode) return;
+    if (m_pictureMode) {
+        // Line and page steps act as the keys; dragging the thumb moves only the thumb.
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: OnPictureKey(Qt::Key_Up); break;
+        case QAbstractSlider::SliderSingleStepAdd: OnPictureKey(Qt::Key_Down); break;
+        case QAbstractSlider::SliderPageStepSub: OnPictureKey(Qt::Key_PageUp); break;
+        case QAbstractSlider::SliderPageStepAdd: OnPictureKey(Qt::Key_PageDown); break;
+        default: return;
+        }
+        OnPictureScrolled();
+        return;
+    }
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub: OnKeyDown(Qt::Key_Up, Qt::NoModifier, false); break;
     case QAbstractSlider::SliderSingleStepAdd: OnKeyDown(Qt::Key_Down, Qt::NoModifier, false); break;
@@ -534,6 +564,19 @@ QMenu *CTansuView::BuildContextMenu(QWidget *owner) {
             menu->addSeparator();
             add(menu, "Tansuの終了", kCmdExit);
         }
+    } else if (m_pictureMode) {
+        if (AppSettings::Global().ActEditKey) {
+            add(menu, "画像表示の終了", 32772);
+            menu->addSeparator();
+        }
+        add(menu, "クリップボードへ複写", 57634);
+        menu->addSeparator();
+        add(menu, "範囲指定", 32773);
+        menu->actions().back()->setCheckable(true);
+        add(menu, "スクロール", 32774);
+        menu->actions().back()->setCheckable(true);
+        menu->addSeparator();
+        add(menu, "外部ツールを起動", 32789);
     } else if (m_itemCount > 0) {
         add(menu, "表示", 32771);
         add(menu, "解凍...", 32776);

@@ -1,5 +1,5 @@
-// What the main view hands to the separate viewer window and to the picture pane, and the
-// record it keeps while the viewer window shows a member.
+// What the main view hands to the separate viewer window and to the in-place text mode, and
+// the record it keeps while the viewer window shows a member.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -36,18 +36,6 @@ struct ViewerContext {
     uint32_t size = 0;
     int64_t dataKind = 0;
     int entry = 0;
-};
-
-// The picture pane's side of the open and copy commands.
-enum class PictureResult { Shown, CannotShow, Cancelled };
-struct PictureHooks {
-    // Loads the entry and switches the view to picture mode.
-    std::function<PictureResult(CTansuView &view, int entry)> show;
-    // Leaves picture mode.
-    std::function<void(CTansuView &view)> leave;
-    // The pane has something to copy / copies it to the clipboard.
-    std::function<bool(const CTansuView &view)> canCopy;
-    std::function<bool(CTansuView &view)> copy;
 };
 
 // The in-place text mode's side of the view and open commands.
