@@ -26,6 +26,7 @@ StartOptions ParseCommandLine(const std::vector<std::string> &arguments) {
         if (a == "--dump-screen") { o.dumpScreen = true; continue; }
         if (a == "--screenshot" && i + 1 < arguments.size()) { o.screenshotFile = arguments[++i]; continue; }
         if (a == "--quit-after-start") { o.quitAfterStart = true; continue; }
+        if (a == "--keys" && i + 1 < arguments.size()) { o.keys = arguments[++i]; continue; }
         bool isSwitch = !a.empty() && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos && !Exists(a)));
         if (isSwitch) {
             o.switches.push_back(a.substr(1));

@@ -9,6 +9,7 @@ struct StartOptions {
     bool dumpScreen = false;             // --dump-screen: print the screen grid and exit
     std::string screenshotFile;          // --screenshot FILE.png: render to a PNG and exit (native path)
     bool quitAfterStart = false;         // --quit-after-start: exit through the exit command at once
+    std::string keys;                    // --keys "KEY KEY ...": replayed before rendering (UTF-8)
     bool RenderOnly() const { return dumpScreen || !screenshotFile.empty(); }
 };
 

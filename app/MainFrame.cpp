@@ -96,15 +96,8 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     }
     UpdateTitle();
 
-    CommandRouter::Main().Register(
-        kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
-    CommandRouter::Main().Register(
-        32784, [this] { m_view->SetOneColumn(); }, {}, this);
-    CommandRouter::Main().Register(
-        32785, [this] { m_view->SetTwoColumns(); }, {}, this);
-    CommandRouter::Main().Register(
-        32783, [this] { m_view->PostCommand(m_view->Columns() < 2 ? 32785 : 32784); },
-        [this] { return m_view->CanActOnList(); }, this);
+    CommandRouter::Main().Register(kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
+    m_view->RegisterCommands();
 
 #ifdef TANSU_HAVE_APP
     // The application opens dropped archives as File Open does.
@@ -217,11 +210,9 @@ void CMainFrame::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && !m_settingUp) {
         // Minimising and restoring from it keep the size, so no resize tells of them.
-        if (isMinimized())
-            m_lastSizeType = 1;
-        else if (m_lastSizeType == 1)
-            m_lastSizeType = isMaximized() ? 2 : 0;
-        if (!isMinimized() && m_view && !m_view->IsClockRunning()) m_view->StartClock();
+        if (isMinimized()) m_lastSizeType = 1;
+        else if (m_lastSizeType == 1) m_lastSizeType = isMaximized() ? 2 : 0;
+        if (!isMinimized() && m_view && !m_view->IsClockRunning() && !m_view->HasViewerWindow()) m_view->StartClock();
         if (isMinimized() && m_view) m_view->StopClock();
     }
 }

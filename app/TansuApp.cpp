@@ -156,7 +156,8 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     static CDlgDocDialogs docDialogs;
     SetDocDialogs(&docDialogs);
     // Rendering once is unattended: messages go to stderr with their default answers.
-    if (IsRenderOnly()) platform::SetMessageBoxHandler(nullptr);
+    // A key replay answers the message boxes with its keys.
+    if (IsRenderOnly() && m_options.keys.empty()) platform::SetMessageBoxHandler(nullptr);
     // The platform identifier: the NT family (no Win95 frame metrics; Qt measures frames).
     m_settings.m_platformId = 2;
     m_settings.m_isWin95 = false;
@@ -190,6 +191,8 @@ bool CTansuApp::InitInstance(const std::vector<std::string> &arguments) {
     }
     if (IsRenderOnly()) m_frame->setAttribute(Qt::WA_DontShowOnScreen);
     m_frame->show();
+    // The views' initial update at the size of the shown window (the column choice needs it).
+    if (m_doc->GetCount() > 0) m_doc->UpdateAllViews(0);
     if (!IsRenderOnly()) InstallTermination();
     return true;
 }

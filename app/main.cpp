@@ -11,10 +11,14 @@
 #endif
 
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 int main(int argc, char **argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Rendering needs no display: unless told otherwise, Qt draws off screen.
+    if (ParseCommandLine(arguments).RenderOnly() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tansu32"));
     QApplication::setOrganizationName(QStringLiteral("Kinoko"));
@@ -23,11 +27,26 @@ int main(int argc, char **argv) {
     CTansuApp::SetFrameFactory([](CTansuDoc *doc) -> QMainWindow * { return new CMainFrame(doc); });
 #endif
 #ifdef TANSU_HAVE_HEADLESS
-    CTansuApp::SetScreenRenderer([](QMainWindow *, bool dumpText, const std::string &png, std::string &text) {
+    CTansuApp::SetScreenRenderer([](QMainWindow *frame, bool dumpText, const std::string &png, std::string &text) {
         std::ostringstream out;
-        int code = screen::RunHeadless(*CTansuApp::Instance()->Document(),
-                                       dumpText ? screen::HeadlessMode::DumpScreen : screen::HeadlessMode::Screenshot, png,
-                                       &out);
+        const screen::HeadlessMode mode = dumpText ? screen::HeadlessMode::DumpScreen : screen::HeadlessMode::Screenshot;
+        const std::string &keys = CTansuApp::Instance()->Options().keys;
+        int code;
+#ifdef TANSU_HAVE_MAIN_FRAME
+        if (auto *main = dynamic_cast<CMainFrame *>(frame); main && !keys.empty()) {
+            std::string bad;
+            const auto strokes = screen::ParseKeys(keys, bad);
+            if (!strokes) {
+                std::cerr << "tansu32: unknown key " << bad << "\n";
+                return false;
+            }
+            code = screen::RunKeyReplay(*main->GetView(), *strokes, mode, png, &out);
+        } else
+#endif
+        {
+            (void)frame;
+            code = screen::RunHeadless(*CTansuApp::Instance()->Document(), mode, png, &out);
+        }
         text = out.str();
         return code == 0;
     });

@@ -33,6 +33,16 @@ bool IsSafeMemberName(const std::string &name)
     return true;
 }
 
+// '\' -> '/' outside double-byte characters.
+std::string ToSlashes(const std::string &name)
+{
+    std::string out = name;
+    for (std::size_t i = 0; i < out.size(); i += platform::CharLengthAt(out, i))
+        if (out[i] == '\\' && platform::CharLengthAt(out, i) == 1)
+            out[i] = '/';
+    return out;
+}
+
 }  // namespace
 
 MemberBuffer::MemberBuffer() = default;
@@ -58,7 +68,8 @@ MemoryBlock MemberBuffer::ExtractToMemory(void *window, const std::string &archi
     if (m_workArea.RecordTempFile(std::string_view(memberName), false) || AppSettings::Global().UseLhaDecode == 0 ||
         m_archiveKind != kLzh)
         return {};
-    LzhExtraction x = DecodeLzhMember(window, archivePath, memberName);
+    // The catalogue names folders with '\', the LZH headers with '/'.
+    LzhExtraction x = DecodeLzhMember(window, archivePath, ToSlashes(memberName));
     if (x.block) {
         result = x.size;
         return std::move(x.block);

@@ -210,7 +210,7 @@ void CTansuView::OnSize() {
         CalcListRect();
         InvalidateRect();
     }
-    if (!IsClockRunning()) StartClock();
+    if (!IsClockRunning() && !m_viewerWindow) StartClock();
 }
 
 void CTansuView::StartClock() {

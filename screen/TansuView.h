@@ -6,12 +6,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/TansuDoc.h"
+#include "lzh/MemoryBlock.h"
 #include "platform/qt/Canvas.h"
 #include "screen/ScreenOptions.h"
+#include "screen/ViewSeams.h"
 
 class QMenu;
 class QScrollBar;
@@ -94,6 +97,31 @@ public:
     void SetOneColumn();
     void SetTwoColumns();
 
+    // The view's commands (ViewCommands.cpp): registered with the program's router, each with
+    // its enable rule; the router drops a command whose rule is false, whatever its source.
+    void RegisterCommands();
+    bool IsCommandEnabled(int id) const;
+    // Tools (LaunchTool.cpp). tool: 0 text editor, 1 graphic viewer, 2 text pager.
+    bool LaunchTool(int tool, int line);
+    // The cursor entry extracted to the work folder; "" on failure.
+    std::string ExtractCursorMember();
+    // Allows a rewriting command: false (with a warning beep when asked) while edited copies exist.
+    bool ReleaseTempFiles(bool beep, bool deleteFiles);
+    // Notification of the separate viewer window (see ViewerNotify).
+    void OnViewerNotify(QWidget *viewer, int value);
+    bool HasViewerContext() const { return m_viewerContext != nullptr; }
+    // The stored selection pattern (empty until the first selection).
+    const std::string &SelectionPattern() const { return m_selectPattern; }
+
+    // Parts reached through seams (ViewSeams.h); unset = not available.
+    ViewerOpener m_openViewer;
+    // Runs a command of the viewer window (the copy command forwarded to it); unset: Ctrl+C.
+    std::function<void(QWidget *viewer, int command)> m_viewerCommand;
+    // The program a nested archive is opened with (DOS path; empty: this program).
+    std::string m_instanceProgram;
+    TextModeHooks m_textModeHooks;
+    PictureHooks m_pictureHooks;
+
     // Commands posted by the view (key guide, menus): through the command router.
     void PostCommand(int id);
     // Exit of the program (posted to the main frame).
@@ -153,6 +181,43 @@ private:
     void OnDragMove(QPoint global);
     void StartDragOut();
 
+    // Commands (ViewCommands.cpp, LaunchTool.cpp).
+    void PressKey(int cell);
+    void ReleaseKey(int cell);
+    bool IsLzh() const;
+    bool IsArj() const;
+    bool IsPictureEntry(int index) const;
+    int PictureKind(int index) const;
+    bool IsEmptyCursorEntry() const;
+    void OnView();
+    void OnOpen();
+    void OnAltOpen();
+    void OnExternalTool();
+    void OnExtract();
+    void OnSort();
+    void OnMakeSfx();
+    void OnDeleteMembers();
+    void OnRenameMembers();
+    void OnEdit();
+    void OnRunAssociated();
+    void OnSelectWild();
+    void OnInvertSelection();
+    void OnTimeStamp();
+    void OnAttributes();
+    void OnReorder();
+    void OnDeleteTempFiles();
+    void OnCopy();
+    void OnArchiverSettings();
+    void OnEnvironmentSettings();
+    void OnFont();
+    void OnColors();
+    bool OpenViewerWindow(MemoryBlock data, int64_t kind, const std::string &nameOrPath);
+    void ShowMemberInViewer();
+    void EnterTextMode();
+    void LeavePictureMode();
+    void OpenHelpMember();
+    void StartNestedInstance();
+
     CTansuDoc *m_doc;
     screen::ScreenOptions m_options;
     platform::Canvas m_canvas;
@@ -178,6 +243,9 @@ private:
     int m_clockTimer = 0;
     std::string m_archiveName;
     QPointer<QWidget> m_viewerWindow;
+    std::unique_ptr<ViewerContext> m_viewerContext;
+    bool m_fromEnter = false;
+    std::string m_selectPattern;
 
     // Pending repaint.
     QRect m_dirty;

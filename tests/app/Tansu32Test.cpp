@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <sstream>
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,58 @@ TEST(Tansu32, RenderingLeavesTheSettingsAlone) {
     EXPECT_FALSE(fs::exists(home.Ini()));
 }
 
+TEST(Tansu32, KeyReplayRunsCommandsBeforeRendering) {
+    Home home("keys");
+    const std::string archive = home.root + "/k.lzh";
+    fs::copy_file(TANSU_SOURCE_DIR "/res/samples/sample.lzh", archive);
+    std::string before;
+    ASSERT_EQ(home.Run({"--dump-screen", QString::fromStdString(archive)}, &before), 0);
+    // Space tags the first member; D asks, Enter answers the question's default (Yes), the
+    // member is gone from the archive and the screen; Ctrl+K opens the wildcard dialog, whose
+    // field takes the typed pattern, and Enter selects.
+    std::string text;
+    ASSERT_EQ(home.Run({"--keys", "Space D Enter Ctrl+K Ctrl+A *.TXT Enter", "--dump-screen",
+                        QString::fromStdString(archive)},
+                       &text),
+              0);
+    EXPECT_NE(text, before);
+    const auto count = [](const std::string &screen) {
+        const std::size_t at = screen.find("圧縮ﾌｧｲﾙ数 :");
+        return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + std::string("圧縮ﾌｧｲﾙ数 :").size());
+    };
+    EXPECT_EQ(count(text), count(before) - 1) << text;
+    EXPECT_NE(text.find("ﾀｸﾞﾌｧｲﾙ数 :   2"), std::string::npos) << text;  // the two .txt members
+    EXPECT_EQ(text.find("readme  .txt"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(home.Ini()));
+    // A screenshot with a dialog still open shows the pressed key cell; the dialog is cancelled.
+    const std::string png = home.root + "/u.png";
+    ASSERT_EQ(home.Run({"--keys", "U", "--screenshot", QString::fromStdString(png), QString::fromStdString(archive)}), 0);
+    EXPECT_GT(fs::file_size(png), 100u);
+    EXPECT_EQ(home.Run({"--keys", "Ctrl+Nokey", "--dump-screen", QString::fromStdString(archive)}), 1);
+}
+
+TEST(Tansu32, LongListOpenedAtStartShowsTwoColumns) {
+    Home home("columns");
+    fs::create_directories(home.root + "/src");
+    std::string names;
+    for (int i = 10; i < 56; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        std::ofstream(home.root + "/src/" + name) << i;
+        names += " " + name;
+    }
+    const std::string archive = home.root + "/long.lzh";
+    ASSERT_EQ(std::system(("cd '" + home.root + "/src' && lha a '" + archive + "'" + names + " >/dev/null").c_str()), 0);
+    // The real window (a key replay), laid out at its shown size: both columns are filled.
+    std::string text;
+    ASSERT_EQ(home.Run({"--keys", "Down", "--dump-screen", QString::fromStdString(archive)}, &text), 0);
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_NE(rows[4].find("F10"), std::string::npos) << text;
+    EXPECT_NE(rows[4].find("F30"), std::string::npos) << text;
+}
+
 TEST(Tansu32, TerminationSignalStillWritesTheSettings) {
     Home home("sigterm");
     QProcess p;
@@ -245,6 +298,7 @@ TEST(Tansu32App, CommandLineParsing) {
     EXPECT_TRUE(o.quitAfterStart);
     EXPECT_TRUE(o.RenderOnly());
     EXPECT_FALSE(ParseCommandLine({"--dump-screen"}).archive.size());
+    EXPECT_EQ(ParseCommandLine({"--keys", "Down F10", "--dump-screen", "a.lzh"}).keys, "Down F10");
 }
 
 TEST(Tansu32App, AboutBoxAndOpenFilters) {

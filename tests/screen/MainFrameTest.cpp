@@ -68,13 +68,18 @@ TEST(MainFrame, MenusAcceleratorsAndDrops) {
 
     const QList<QAction *> menus = frame.menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);
-    // Commands that nothing handles yet are present and disabled.
-    QAction *extract = nullptr;
-    for (QAction *a : menus[1]->menu()->actions())
+    // Menu items follow their commands' enable rules: extract acts on the list; the
+    // LZH-only delete needs an LZH archive, which this catalogue without a library is not.
+    QAction *extract = nullptr, *remove = nullptr;
+    for (QAction *a : menus[1]->menu()->actions()) {
         if (a->data().toUInt() == 32776) extract = a;
+        if (a->data().toUInt() == 32779) remove = a;
+    }
     ASSERT_NE(extract, nullptr);
+    ASSERT_NE(remove, nullptr);
     CommandRouter::Main().UpdateMenu(menus[1]->menu());
-    EXPECT_FALSE(extract->isEnabled());
+    EXPECT_TRUE(extract->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
 
     // The File menu lists the recent files in place of its placeholder.
     QMenu *file = menus[0]->menu();

@@ -1,0 +1,58 @@
+// What the main view hands to the separate viewer window and to the picture pane, and the
+// record it keeps while the viewer window shows a member.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lzh/MemoryBlock.h"
+
+class CTansuView;
+class QWidget;
+
+// Notification of the viewer window: (viewer, 0) once it opened, (nullptr, 0) when it closed,
+// (nullptr, n >= 1) when the user asks for the text editor at source line n.
+using ViewerNotify = std::function<void(QWidget *viewer, int value)>;
+
+// One member for the viewer window.
+struct ViewerRequest {
+    std::string nameOrPath;  // the member's name (in-memory copy) or the temporary copy's DOS path
+    MemoryBlock data;        // the member's bytes followed by a zero byte, or none (load the path)
+    uint32_t size = 0;       // bytes in data
+    int64_t dataKind = 0;    // what the extraction to memory returned
+    ViewerNotify notify;
+};
+
+// Opens the viewer window on a request; false when nothing is shown.
+using ViewerOpener = std::function<bool(QWidget *parent, ViewerRequest request)>;
+
+// Kept while the viewer window shows a member.
+struct ViewerContext {
+    CTansuView *view = nullptr;
+    MemoryBlock data;  // the view's own copy of the in-memory bytes, or none
+    uint32_t size = 0;
+    int64_t dataKind = 0;
+    int entry = 0;
+};
+
+// The picture pane's side of the open and copy commands.
+enum class PictureResult { Shown, CannotShow, Cancelled };
+struct PictureHooks {
+    // Loads the entry and switches the view to picture mode.
+    std::function<PictureResult(CTansuView &view, int entry)> show;
+    // Leaves picture mode.
+    std::function<void(CTansuView &view)> leave;
+    // The pane has something to copy / copies it to the clipboard.
+    std::function<bool(const CTansuView &view)> canCopy;
+    std::function<bool(CTansuView &view)> copy;
+};
+
+// The in-place text mode's side of the view and open commands.
+struct TextModeHooks {
+    // Enters text mode on the cursor entry.
+    std::function<void(CTansuView &view)> enter;
+    // Leaves text mode; returns the source line of the underline row.
+    std::function<int(CTansuView &view)> leave;
+    // Cancels a text being loaded.
+    std::function<void(CTansuView &view)> cancelLoad;
+};
