@@ -154,6 +154,7 @@ void CTansuView::RegisterCommands() {
         router.Register(
             unsigned(id), handler(id), [this, id] { return IsCommandEnabled(id); }, this);
     router.SetCheckRule(kCmdView, [this] { return m_textMode; });
+    RegisterTextCommands();
 }
 
 // ---------------------------------------------------------------- key-guide feedback
@@ -221,7 +222,7 @@ void CTansuView::OnView() {
         if (m_viewerWindow) OnViewerNotify(nullptr, 0);
     }
     if (m_textLoading) {
-        if (m_textModeHooks.cancelLoad) m_textModeHooks.cancelLoad(*this);
+        LeaveTextMode();  // cancels the load
         return;
     }
     AppSettings &s = Settings();
@@ -233,7 +234,7 @@ void CTansuView::OnView() {
         }
     }
     if (m_textMode) {
-        if (m_textModeHooks.leave) m_textModeHooks.leave(*this);
+        LeaveTextMode();
         return;
     }
     PaintPending();
@@ -321,8 +322,11 @@ void CTansuView::OnExternalTool() {
     }
     InvalidateRect(m_infoLineRect, false);
     if (m_textMode) {
-        const int line = m_textModeHooks.leave ? m_textModeHooks.leave(*this) : 0;
+        // Not while the text loads (the right-button menu leaves the editor out then).
+        if (m_textLoading) return;
+        const int line = EditorLineAndCopy();
         LaunchTool(0, line);
+        m_text.toolFile.clear();
         return;
     }
     if (!m_pictureMode && !IsPictureEntry(m_cursor)) {

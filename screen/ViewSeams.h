@@ -46,13 +46,3 @@ struct PictureHooks {
     std::function<bool(const CTansuView &view)> canCopy;
     std::function<bool(CTansuView &view)> copy;
 };
-
-// The in-place text mode's side of the view and open commands.
-struct TextModeHooks {
-    // Enters text mode on the cursor entry.
-    std::function<void(CTansuView &view)> enter;
-    // Leaves text mode; returns the source line of the underline row.
-    std::function<int(CTansuView &view)> leave;
-    // Cancels a text being loaded.
-    std::function<void(CTansuView &view)> cancelLoad;
-};
