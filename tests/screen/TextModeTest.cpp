@@ -1,0 +1,220 @@
+// The main screen's in-place text mode on members of real LZH archives: the cells it paints,
+// its keys, clicks, dialogs and the editor it starts.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "CommandTestUtil.h"
+#include "ScreenFixture.h"
+#include "archive/MemberTextBuffer.h"
+#include "dialogs/CDlgFindMain.h"
+#include "dialogs/CDlgGotoLine.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/Commands.h"
+#include "settings/AppSettings.h"
+
+using namespace screen_test;
+using platform::Sjis;
+namespace fs = std::filesystem;
+
+namespace {
+
+int IndexOf(CTansuDoc &doc, const std::string &name) {
+    for (int i = 0; i < doc.GetCount(); ++i)
+        if (platform::EqualNoCase(doc.GetFullName(i), name)) return i;
+    return -1;
+}
+
+void MoveTo(CTansuView &view, int index) {
+    while (view.Cursor() > index) Press(view, Qt::Key_Up);
+    while (view.Cursor() < index) Press(view, Qt::Key_Down);
+}
+
+void Click(CTansuView &view, QPoint p) {
+    QMouseEvent press(QEvent::MouseButtonPress, p, view.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, view.mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    Settle(view);
+}
+
+// Text row r of the screen (row 0 is the first text row), trailing blanks removed.
+std::string Row(const CTansuView &view, int r, int cols = 80) {
+    std::string s = Text(view, 0, 1 + r, cols);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// Whether the cell shows pixels of the colour (a return mark, the marker's dots).
+bool CellHasColor(const CTansuView &view, int col, int row, int colorIndex) {
+    const QRgb want = Rgb(view, colorIndex);
+    const int w = view.CellWidth(), h = view.CellHeight();
+    for (int y = row * h; y < (row + 1) * h; ++y)
+        for (int x = col * w; x < (col + 1) * w; ++x)
+            if ((view.GetCanvas().Pixel(x, y) & 0xFFFFFF) == want) return true;
+    return false;
+}
+
+std::string ReadFile(const std::string &native) {
+    std::ifstream in(native, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Settings {
+    int marginMode = 1, rightMargin = 20, tabColumn = 8, dispCrCode = 1, underLine = 0;
+};
+
+// An archive of the given members (name, bytes), the main window on it, text mode settings.
+struct TextScreen {
+    TextScreen(const std::vector<std::pair<std::string, std::string>> &members, Settings o = Settings()) {
+        AppSettings &s = AppSettings::Global();
+        s.UseYomite = 0;
+        s.PagerEnabled = 1;
+        s.MarginMode = o.marginMode;
+        s.RightMargin = o.rightMargin;
+        s.TabColumn = o.tabColumn;
+        s.DispCrCode = o.dispCrCode;
+        s.UnderLine = o.underLine;
+        s.ActEditKey = 1;
+        s.m_searchHistory.clear();
+        // Colours of their own, so that pixels tell the marks and the marker from the text.
+        ColorScheme colors = s.GetColors();
+        colors.CrEofMark = 0x0000FE;
+        colors.UnderLine = 0x00FE00;
+        s.SetColors(colors);
+        std::vector<std::string> names;
+        for (const auto &m : members) {
+            folder.Write(m.first, m.second);
+            names.push_back(m.first);
+        }
+        window = std::make_unique<Window>(folder.Build("t.lzh", "lzh", names));
+    }
+    CTansuView &View() { return window->View(); }
+    CTansuDoc &Doc() { return window->doc; }
+    // Shows a member in text mode (View command).
+    void Show(const std::string &member) {
+        MoveTo(View(), IndexOf(Doc(), member));
+        Press(View(), Qt::Key_V);
+    }
+    ArchiveFolder folder;
+    std::unique_ptr<Window> window;
+};
+
+std::string Lines(int from, int to) {
+    std::string s;
+    char line[32];
+    for (int i = from; i < to; ++i) {
+        std::snprintf(line, sizeof line, "line %06d\r\n", i);
+        s += line;
+    }
+    return s;
+}
+
+MemberTextBuffer &TextBufferOf(CTansuDoc &doc) { return dynamic_cast<MemberTextBuffer &>(doc.GetMemberBuffer()); }
+
+}  // namespace
+
+TEST(TextMode, RowsAsComposed) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    const std::string text = std::string("abc\x07"
+                                         "d\r\n"
+                                         "\x81"
+                                         "1 \r\n") +
+                             std::string(17, 'a') + "\tbc\r\n" + std::string(25, 'x') + "\r\n" +
+                             Sjis("日本語\tです") + "\r\n" + "\x1A" + "rest";
+    platform::ScriptedAnswerer boxes;
+    TextScreen t({{"t.txt", text}});
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("t.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    const std::string title = platform::Cp932ToUtf8(Sjis(" 圧縮ファイルの表示  [t.txt] "));
+    EXPECT_EQ(Text(view, 2, 0, 29), title);
+    struct Case {
+        int row;
+        std::string cells;  // UTF-8
+        int mark;           // cell of the return mark, -1 when none
+    } cases[] = {
+        {0, "abc^Gd", 6},                             // control byte as a caret sign, length 6
+        {1, " 1", 3},                                 // the lone lead byte is blank
+        {2, std::string(17, 'a'), -1},                // the tab crossed the edge: no break here
+        {3, "    bc", 6},                             // continued after the tab's blank cells
+        {4, std::string(20, 'x'), -1},                // wrapped: no return mark
+        {5, "xxxxx", 5},                              //
+        {6, "日本語  です", 12},                       // a tab between double-byte characters
+        {7, "[EOF]", -2},                             // the end-of-file byte alone
+        {8, "rest", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(Row(view, c.row), c.cells);
+        if (c.mark == -2) {
+            EXPECT_EQ(Fg(view, 0, 1 + c.row), Rgb(view, screen::kCrEofMark));
+            continue;
+        }
+        for (int col = 0; col < 24; ++col)
+            EXPECT_EQ(CellHasColor(view, col, 1 + c.row, screen::kCrEofMark), c.mark >= 0 && (col == c.mark || col == c.mark + 1))
+                << col;
+    }
+    // The CR LF cells of the first line are blank under the mark.
+    EXPECT_EQ(Text(view, 6, 1, 2).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(view.ItemCount(), 9);
+    EXPECT_EQ(Text(view, 63, 0, 15), " 8     1/    9 ");
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST(TextMode, EnteringLeavingAndTheTitles) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    platform::ScriptedAnswerer boxes;
+    TextScreen t({{"docs/readme_first_of_all.txt", "read me\r\n"},
+                  {"abcdefghi.txt", "thirteen\r\n"},
+                  {"empty.txt", ""},
+                  {"more.txt", Lines(0, 3)}});
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    struct Case {
+        const char *member, *title;
+    } cases[] = {{"docs\\readme_first_of_all.txt", " 圧縮ファイルの表示  [readme_firs..] "},
+                 {"abcdefghi.txt", " 圧縮ファイルの表示  [abcdefghi.txt] "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member);
+        const int entry = IndexOf(t.Doc(), c.member);
+        ASSERT_GE(entry, 0);
+        t.Show(c.member);
+        ASSERT_TRUE(view.IsTextMode());
+        const std::string title = platform::Cp932ToUtf8(Sjis(c.title));
+        EXPECT_EQ(Text(view, 2, 0, int(Sjis(c.title).size())), title);
+        EXPECT_EQ(Row(view, 23), platform::Cp932ToUtf8(Sjis("                 Esc:終了  PgUp:前頁  PgDn:次頁  "
+                                                             "Home:先頭  End:最後  F1:ﾍﾙﾌﾟ")));
+        // View again leaves it, with the list's cursor where it was.
+        Press(view, Qt::Key_V);
+        EXPECT_FALSE(view.IsTextMode());
+        EXPECT_EQ(view.Cursor(), entry);
+        EXPECT_EQ(view.ItemCount(), 4);
+        EXPECT_EQ(view.HeaderRows(), 4);
+        EXPECT_EQ(TextBufferOf(t.Doc()).DataSize(), 0u);
+    }
+    // Esc leaves too.
+    t.Show("more.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    Press(view, Qt::Key_Escape);
+    EXPECT_FALSE(view.IsTextMode());
+    EXPECT_TRUE(boxes.Texts().empty());
+    // A member of size 0 is never shown.
+    t.Show("empty.txt");
+    EXPECT_FALSE(view.IsTextMode());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Sjis("指定されたファイルは空です")});
+    EXPECT_FALSE(view.IsKeyRectInverted(2));
+}
