@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -217,4 +218,79 @@ TEST(TextMode, EnteringLeavingAndTheTitles) {
     EXPECT_FALSE(view.IsTextMode());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Sjis("指定されたファイルは空です")});
     EXPECT_FALSE(view.IsKeyRectInverted(2));
+}
+
+TEST(TextMode, PagingTheMarkerAndTheHexDump) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    Settings o;
+    o.underLine = 1;
+    TextScreen t({{"n.txt", Lines(0, 100)}}, o);
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("n.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    // 25 rows: the title, 23 text rows, the key guide.
+    ASSERT_EQ(view.LastRow(), 22);
+    const int P = view.PageLast() + 1;
+    EXPECT_EQ(Row(view, 0), "line 000000");
+    EXPECT_EQ(Row(view, 22), "line 000022");
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int top;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, P},      {Qt::Key_Down, Qt::NoModifier, P + 1},
+        {Qt::Key_Up, Qt::NoModifier, P},            {Qt::Key_Right, Qt::NoModifier, 2 * P},
+        {Qt::Key_End, Qt::NoModifier, 100 - P},     {Qt::Key_PageDown, Qt::NoModifier, 100 - P},
+        {Qt::Key_Down, Qt::NoModifier, 100 - P},    {Qt::Key_PageUp, Qt::NoModifier, 100 - 2 * P},
+        {Qt::Key_Left, Qt::NoModifier, 100 - 3 * P}, {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_Up, Qt::NoModifier, 0},
+    };
+    for (const Step &s : steps) {
+        Press(view, s.key, s.mods);
+        SCOPED_TRACE(s.key);
+        EXPECT_EQ(view.Top(), s.top);
+        char first[32], last[32];
+        std::snprintf(first, sizeof first, "line %06d", s.top);
+        std::snprintf(last, sizeof last, "line %06d", s.top + 22);
+        EXPECT_EQ(Row(view, 0), first);
+        EXPECT_EQ(Row(view, 22), last);
+        EXPECT_EQ(view.VerticalScrollBar()->value(), s.top);
+    }
+    // The marker: Ctrl+Up from the first row wraps to the last, Ctrl+Down on the last to the first.
+    const int h = view.CellHeight();
+    auto markerRow = [&] {
+        for (int r = 0; r <= view.LastRow(); ++r)
+            if ((view.GetCanvas().Pixel(0, (r + 2) * h - 1) & 0xFFFFFF) == Rgb(view, screen::kUnderLine) ||
+                (view.GetCanvas().Pixel(1, (r + 2) * h - 1) & 0xFFFFFF) == Rgb(view, screen::kUnderLine))
+                return r;
+        return -1;
+    };
+    EXPECT_EQ(markerRow(), 0);
+    Press(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view.TextState().underlineRow, 22);
+    EXPECT_EQ(markerRow(), 22);
+    EXPECT_EQ(Text(view, 63, 0, 15), " 8    23/  100 ");
+    Press(view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view.TextState().underlineRow, 0);
+    EXPECT_EQ(markerRow(), 0);
+    // Tab shows the hex dump from its top, and Tab again the text from its top.
+    Press(view, Qt::Key_PageDown);
+    Press(view, Qt::Key_Tab);
+    EXPECT_EQ(view.Top(), 0);
+    EXPECT_EQ(view.ItemCount(), (100 * 13 + 15) / 16);
+    EXPECT_EQ(Row(view, 0).substr(0, 20), "00000000  6C 69 6E 6");
+    Press(view, Qt::Key_PageDown);
+    Press(view, Qt::Key_Tab);
+    EXPECT_EQ(view.Top(), 0);
+    EXPECT_EQ(view.ItemCount(), 100);
+    EXPECT_EQ(Row(view, 0), "line 000000");
+    // Key-guide cells press their keys.
+    Click(view, view.KeyRect(2).center());
+    EXPECT_EQ(view.Top(), P);
+    Click(view, view.KeyRect(3).center());
+    EXPECT_EQ(view.Top(), 0);
+    EXPECT_FALSE(view.IsKeyRectInverted(3));
+    Click(view, view.KeyRect(0).center());
+    EXPECT_FALSE(view.IsTextMode());
 }
