@@ -2,6 +2,8 @@
 // its keys, clicks, dialogs and the editor it starts.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -293,4 +295,89 @@ TEST(TextMode, PagingTheMarkerAndTheHexDump) {
     EXPECT_FALSE(view.IsKeyRectInverted(3));
     Click(view, view.KeyRect(0).center());
     EXPECT_FALSE(view.IsTextMode());
+}
+
+TEST(TextMode, FindSearchAndGoToLine) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    std::string text = Lines(0, 30);
+    text += "Abc..abc\r\n";  // line 31
+    text += Lines(31, 60);
+    text += "abc at the start\r\n";  // line 61
+    text += Lines(61, 80);
+    platform::ScriptedAnswerer boxes;
+    DialogAnswers dialogs;
+    TextScreen t({{"s.txt", text}});
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("s.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    const int count = view.ItemCount();
+    ASSERT_EQ(count, 80);
+    auto current = [&] { return view.Top() + view.TextState().underlineRow; };
+
+    // Without a history, search down opens the find dialog; its text goes to the history.
+    dialogs.Expect<CDlgFindMain>([](CDlgFindMain &d) {
+        d.findChild<QComboBox *>()->setCurrentText(QStringLiteral("abc"));
+        ClickOk(d);
+    });
+    Press(view, Qt::Key_L);
+    EXPECT_TRUE(dialogs.Done());
+    EXPECT_EQ(AppSettings::Global().m_searchHistory, std::vector<std::string>{"abc"});
+    // Case-sensitive: the first match is the second "abc" of line 31, on the marker's middle row.
+    EXPECT_EQ(view.TextState().lastMatchLine, 30);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 5);
+    EXPECT_EQ(current(), 30);
+    EXPECT_EQ(view.TextState().underlineRow, view.LastRow() / 2);
+    EXPECT_TRUE(view.TextState().underlineOn);
+    // Down again: line 61 at column 0; then up from a column-0 match goes back to line 31.
+    Press(view, Qt::Key_L);
+    EXPECT_EQ(view.TextState().lastMatchLine, 60);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 0);
+    Press(view, Qt::Key_H);
+    EXPECT_EQ(view.TextState().lastMatchLine, 30);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 5);
+    // Ignoring case, down twice on one line finds both of its matches.
+    dialogs.Expect<CDlgFindMain>([](CDlgFindMain &d) {
+        d.findChild<QCheckBox *>()->setChecked(false);
+        ClickOk(d);
+    });
+    Press(view, Qt::Key_B);
+    EXPECT_TRUE(dialogs.Done());
+    EXPECT_EQ(view.TextState().lastMatchLine, 60);  // down from the "abc" at column 5
+    Press(view, Qt::Key_H);
+    EXPECT_EQ(view.TextState().lastMatchLine, 30);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 5);
+    Press(view, Qt::Key_H);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 0);  // "Abc" now matches
+    Press(view, Qt::Key_L);
+    EXPECT_EQ(view.TextState().lastMatchLine, 30);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 5);
+    // No further match upward: a beep, nothing moves.
+    const int top = view.Top();
+    Press(view, Qt::Key_H);
+    Press(view, Qt::Key_H);
+    EXPECT_EQ(view.TextState().lastMatchColumn, 0);
+    EXPECT_EQ(view.Top(), top);
+
+    // Go to line: a number past the end shows the last line at the marker.
+    auto goTo = [&](const char *number) {
+        dialogs.Expect<CDlgGotoLine>([number](CDlgGotoLine &d) {
+            d.findChild<QLineEdit *>()->setText(QString::fromLatin1(number));
+            ClickOk(d);
+        });
+        Press(view, Qt::Key_J);
+        EXPECT_TRUE(dialogs.Done());
+    };
+    goTo("99999");
+    EXPECT_EQ(current(), count - 1);
+    EXPECT_EQ(view.Top(), count - view.LastRow() - 1);
+    EXPECT_EQ(Row(view, view.TextState().underlineRow), "line 000079");
+    EXPECT_EQ(Text(view, 63, 0, 15), " 8    80/   80 ");
+    goTo("10");
+    EXPECT_EQ(current(), 9);
+    EXPECT_EQ(Row(view, view.TextState().underlineRow), "line 000009");
+    goTo("-5");
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(view.Top(), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
