@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -380,4 +381,118 @@ TEST(TextMode, FindSearchAndGoToLine) {
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(view.Top(), 0);
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST(TextMode, ResizingSplitsAgainAtTheNewWidth) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    Settings o;
+    o.marginMode = 0;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::string(100, char('a' + i % 26)) + "\r\n";
+    TextScreen t({{"w.txt", text}}, o);
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("w.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    AppSettings &s = AppSettings::Global();
+    const int w = view.CellWidth();
+    // The margin leaves room for the scroll bar, which the text needs.
+    const int margin = (view.ClientRect().width()) / w;
+    EXPECT_EQ(s.RightMargin, margin);
+    EXPECT_EQ(Row(view, 0), std::string(std::size_t(margin), 'a'));
+    EXPECT_EQ(Row(view, 1), std::string(std::size_t(100 - margin), 'a'));
+    Press(view, Qt::Key_PageDown);
+    ASSERT_GT(view.Top(), 0);
+    t.window->frame->resize(t.window->frame->size() - QSize(20 * w, 0));
+    QApplication::processEvents();
+    Settle(view);
+    const int narrower = view.ClientRect().width() / w;
+    ASSERT_LT(narrower, margin);
+    EXPECT_EQ(s.RightMargin, narrower);
+    EXPECT_EQ(view.Top(), 0);
+    EXPECT_EQ(Row(view, 0), std::string(std::size_t(narrower), 'a'));
+    EXPECT_EQ(Row(view, 1), std::string(std::size_t(100 - narrower), 'a'));
+    EXPECT_EQ(view.ItemCount(), 80);
+}
+
+TEST(TextMode, EveryLineOfALongMember) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    TextScreen t({{"big.txt", Lines(0, 200000)}, {"small.txt", "small\r\n"}});
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("big.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    EXPECT_EQ(view.ItemCount(), 200000);
+    Press(view, Qt::Key_End);
+    EXPECT_EQ(Row(view, 22), "line 199999");
+    EXPECT_EQ(Row(view, 0), "line 199977");
+    for (int i = 0; i < 3; ++i) Press(view, Qt::Key_PageUp);
+    for (int i = 0; i < 5; ++i) Press(view, Qt::Key_PageDown);
+    EXPECT_EQ(Row(view, 22), "line 199999");
+    EXPECT_EQ(view.VerticalScrollBar()->maximum(), 200000 - 23);
+    EXPECT_EQ(view.VerticalScrollBar()->value(), 200000 - 23);
+    Press(view, Qt::Key_Escape);
+
+    // A View command that arrives while the member loads cancels the load: back in the list.
+    const int small = IndexOf(t.Doc(), "small.txt");
+    QTimer::singleShot(0, [] { platform::qt::CommandRouter::Main().Post(32771); });
+    t.Show("big.txt");
+    EXPECT_FALSE(view.IsTextMode());
+    EXPECT_EQ(view.ItemCount(), 2);
+    EXPECT_EQ(view.HeaderRows(), 4);
+    EXPECT_EQ(TextBufferOf(t.Doc()).DataSize(), 0u);
+    // The next member shows as usual.
+    MoveTo(view, small);
+    Press(view, Qt::Key_V);
+    ASSERT_TRUE(view.IsTextMode());
+    EXPECT_EQ(Row(view, 0), "small");
+}
+
+TEST(TextMode, EditorAtTheSourceLineAndTheMenu) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    // Line 2 wraps into three display lines; the marker on the third is still source line 2.
+    const std::string text = "one\r\n" + std::string(50, 'x') + "\r\nthree\r\n";
+    TextScreen t({{"e.txt", text}});
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    const std::string editor = t.folder.Native() + "/editor.sh";
+    std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << editor << ".tmp' && mv '" << editor << ".tmp' '"
+                          << editor << ".args'\n";
+    chmod(editor.c_str(), 0755);
+    AppSettings &s = AppSettings::Global();
+    s.m_toolPaths[0] = platform::ToDosPath(editor).value_or("");
+    s.JumpOption = "+";
+    t.Show("e.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    EXPECT_EQ(view.ItemCount(), 5);
+
+    // The right-button menu of text mode.
+    std::vector<std::string> items;
+    view.m_menuHook = [&](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            items.push_back(a->isSeparator() ? "-" : a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+        items.pop_back();  // the exit command (the application's)
+    };
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(40, 40), view.mapToGlobal(QPointF(40, 40)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &right);
+    EXPECT_EQ(items, (std::vector<std::string>{"テキスト表示の終了", "文字列の検索...", "上方向検索", "下方向検索",
+                                               "指定行移動...", "エディターの起動", "-"}));
+    view.m_menuHook = nullptr;
+
+    for (int i = 0; i < 3; ++i) Press(view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view.TextState().underlineRow, 3);
+    s.ActEditKey = 0;  // Enter starts the editor
+    Press(view, Qt::Key_Return);
+    EXPECT_FALSE(view.IsTextMode());
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(editor + ".args") && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::istringstream args(ReadFile(editor + ".args"));
+    std::string jump, file;
+    std::getline(args, jump);
+    std::getline(args, file);
+    EXPECT_EQ(jump, "+2");
+    EXPECT_EQ(ReadFile(file), text);
+    s.m_toolPaths[0].clear();
 }
