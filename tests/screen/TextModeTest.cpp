@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -136,8 +136,8 @@ TEST(TextMode, RowsAsComposed) {
                                          "d\r\n"
                                          "\x81"
                                          "1 \r\n") +
-                             std::string(17, 'a') + "\tbc\r\n" + std::string(25, 'x') + "\r\n" +
-                             Sjis("日本語\tです") + "\r\n" + "\x1A" + "rest";
+                             std::string(17, 'a') + "\tbc\r\n" + std::string(25, 'x') + "\r\n" + Sjis("日本語\tです") +
+                             "\r\n" + "\x1A" + "rest";
     platform::ScriptedAnswerer boxes;
     TextScreen t({{"t.txt", text}});
     ASSERT_TRUE(t.window->opened);
@@ -151,14 +151,14 @@ TEST(TextMode, RowsAsComposed) {
         std::string cells;  // UTF-8
         int mark;           // cell of the return mark, -1 when none
     } cases[] = {
-        {0, "abc^Gd", 6},                             // control byte as a caret sign, length 6
-        {1, " 1", 3},                                 // the lone lead byte is blank
-        {2, std::string(17, 'a'), -1},                // the tab crossed the edge: no break here
-        {3, "    bc", 6},                             // continued after the tab's blank cells
-        {4, std::string(20, 'x'), -1},                // wrapped: no return mark
-        {5, "xxxxx", 5},                              //
-        {6, "日本語  です", 12},                       // a tab between double-byte characters
-        {7, "[EOF]", -2},                             // the end-of-file byte alone
+        {0, "abc^Gd", 6},               // control byte as a caret sign, length 6
+        {1, " 1", 3},                   // the lone lead byte is blank
+        {2, std::string(17, 'a'), -1},  // the tab crossed the edge: no break here
+        {3, "    bc", 6},               // continued after the tab's blank cells
+        {4, std::string(20, 'x'), -1},  // wrapped: no return mark
+        {5, "xxxxx", 5},                //
+        {6, "日本語  です", 12},        // a tab between double-byte characters
+        {7, "[EOF]", -2},               // the end-of-file byte alone
         {8, "rest", -1},
     };
     for (const Case &c : cases) {
@@ -169,7 +169,8 @@ TEST(TextMode, RowsAsComposed) {
             continue;
         }
         for (int col = 0; col < 24; ++col)
-            EXPECT_EQ(CellHasColor(view, col, 1 + c.row, screen::kCrEofMark), c.mark >= 0 && (col == c.mark || col == c.mark + 1))
+            EXPECT_EQ(CellHasColor(view, col, 1 + c.row, screen::kCrEofMark),
+                      c.mark >= 0 && (col == c.mark || col == c.mark + 1))
                 << col;
     }
     // The CR LF cells of the first line are blank under the mark.
@@ -201,7 +202,7 @@ TEST(TextMode, EnteringLeavingAndTheTitles) {
         const std::string title = platform::Cp932ToUtf8(Sjis(c.title));
         EXPECT_EQ(Text(view, 2, 0, int(Sjis(c.title).size())), title);
         EXPECT_EQ(Row(view, 23), platform::Cp932ToUtf8(Sjis("                 Esc:終了  PgUp:前頁  PgDn:次頁  "
-                                                             "Home:先頭  End:最後  F1:ﾍﾙﾌﾟ")));
+                                                            "Home:先頭  End:最後  F1:ﾍﾙﾌﾟ")));
         // View again leaves it, with the list's cursor where it was.
         Press(view, Qt::Key_V);
         EXPECT_FALSE(view.IsTextMode());
@@ -242,11 +243,16 @@ TEST(TextMode, PagingTheMarkerAndTheHexDump) {
         Qt::KeyboardModifiers mods;
         int top;
     } steps[] = {
-        {Qt::Key_PageDown, Qt::NoModifier, P},      {Qt::Key_Down, Qt::NoModifier, P + 1},
-        {Qt::Key_Up, Qt::NoModifier, P},            {Qt::Key_Right, Qt::NoModifier, 2 * P},
-        {Qt::Key_End, Qt::NoModifier, 100 - P},     {Qt::Key_PageDown, Qt::NoModifier, 100 - P},
-        {Qt::Key_Down, Qt::NoModifier, 100 - P},    {Qt::Key_PageUp, Qt::NoModifier, 100 - 2 * P},
-        {Qt::Key_Left, Qt::NoModifier, 100 - 3 * P}, {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_PageDown, Qt::NoModifier, P},
+        {Qt::Key_Down, Qt::NoModifier, P + 1},
+        {Qt::Key_Up, Qt::NoModifier, P},
+        {Qt::Key_Right, Qt::NoModifier, 2 * P},
+        {Qt::Key_End, Qt::NoModifier, 100 - P},
+        {Qt::Key_PageDown, Qt::NoModifier, 100 - P},
+        {Qt::Key_Down, Qt::NoModifier, 100 - P},
+        {Qt::Key_PageUp, Qt::NoModifier, 100 - 2 * P},
+        {Qt::Key_Left, Qt::NoModifier, 100 - 3 * P},
+        {Qt::Key_Home, Qt::NoModifier, 0},
         {Qt::Key_Up, Qt::NoModifier, 0},
     };
     for (const Step &s : steps) {
@@ -487,7 +493,8 @@ TEST(TextMode, EditorAtTheSourceLineAndTheMenu) {
     EXPECT_FALSE(view.IsTextMode());
     QElapsedTimer timer;
     timer.start();
-    while (!fs::exists(editor + ".args") && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!fs::exists(editor + ".args") && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     std::istringstream args(ReadFile(editor + ".args"));
     std::string jump, file;
     std::getline(args, jump);
@@ -495,4 +502,61 @@ TEST(TextMode, EditorAtTheSourceLineAndTheMenu) {
     EXPECT_EQ(jump, "+2");
     EXPECT_EQ(ReadFile(file), text);
     s.m_toolPaths[0].clear();
+}
+
+TEST(TextMode, ShiftArrowsScrollWhileHeldAndTheThumbDrags) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    Settings o;
+    o.underLine = 1;
+    TextScreen t({{"n.txt", Lines(0, 100)}}, o);
+    ASSERT_TRUE(t.window->opened);
+    CTansuView &view = t.View();
+    t.Show("n.txt");
+    ASSERT_TRUE(view.IsTextMode());
+    // Shift+Down held until its release arrives: the text scrolls line by line, then steps once more.
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::ShiftModifier));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &down);
+    Settle(view);
+    const int top = view.Top();
+    EXPECT_GE(top, 2);
+    char first[32];
+    std::snprintf(first, sizeof first, "line %06d", top);
+    EXPECT_EQ(Row(view, 0), first);
+    std::snprintf(first, sizeof first, "line %06d", top + 22);
+    EXPECT_EQ(Row(view, 22), first);
+    // Held without a release it runs to the end of the text and stops there.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QTimer::singleShot(2000, &view, [&view] {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::ShiftModifier);
+        QApplication::sendEvent(&view, &release);
+    });
+    QApplication::sendEvent(&view, &held);
+    Settle(view);
+    EXPECT_EQ(view.Top(), 100 - 23);
+    EXPECT_EQ(Row(view, 22), "line 000099");
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Up, Qt::ShiftModifier));
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &up);
+    Settle(view);
+    EXPECT_LE(view.Top(), 100 - 23 - 2);
+    std::snprintf(first, sizeof first, "line %06d", view.Top());
+    EXPECT_EQ(Row(view, 0), first);
+
+    // Dragging the thumb by a few lines scrolls; by a page or more it repaints.
+    QScrollBar *bar = view.VerticalScrollBar();
+    for (int p : {10, 13, 40, 38}) {
+        SCOPED_TRACE(p);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(p);
+        Settle(view);
+        EXPECT_EQ(view.Top(), p);
+        std::snprintf(first, sizeof first, "line %06d", p);
+        EXPECT_EQ(Row(view, 0), first);
+        std::snprintf(first, sizeof first, "line %06d", p + 22);
+        EXPECT_EQ(Row(view, 22), first);
+        bar->setSliderDown(false);
+        Settle(view);
+        EXPECT_TRUE(view.TextState().underlineOn);
+    }
 }
