@@ -8,6 +8,7 @@
 #include "archive/MemberBuffer.h"
 #include "dialogs/CDlgAssocExec.h"
 #include "platform/Cp932.h"
+#include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -19,8 +20,10 @@ namespace {
 constexpr int kCmdView = 32771;
 constexpr int kCellF3 = 1;
 
-// A path as one parameter: member names hold no double quote (the member buffer refuses them).
+// A path as one parameter. A double quote in it would end the parameter early and let the
+// rest of a member's name become further parameters, so such a path is never handed on.
 std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
+bool Quotable(const std::string &path) { return !path.empty() && path.find('"') == std::string::npos; }
 
 bool Started(intptr_t shellResult) { return shellResult > 32; }
 
@@ -63,7 +66,7 @@ bool CTansuView::LaunchTool(int tool, int line) {
     } else {
         file = ExtractCursorMember();
     }
-    if (file.empty()) return false;
+    if (!Quotable(file)) return false;
     std::string parameters = Quoted(file);
     if (tool == 0 && line != 0 && !s.JumpOption.empty()) {
         char jump[64];
@@ -119,15 +122,17 @@ void CTansuView::OnRunAssociated() {
 // is told that the file cannot be opened.
 void CTansuView::OpenHelpMember() {
     const std::string path = ExtractCursorMember();
-    if (path.empty()) return;
-    if (!platform::FindAssociatedProgram(path) ||
-        !Started(platform::ShellOpen(path, "", m_doc->GetWorkArea().GetWorkFolder())))
+    if (!Quotable(path)) return;
+    // The member is a document: even when its copy is executable it is never run itself.
+    const std::optional<std::string> program = platform::FindAssociatedProgram(path);
+    if (!program || platform::EqualNoCase(*program, platform::GetFullPathName(path)) ||
+        !Started(platform::ShellOpen(*program, Quoted(path), m_doc->GetWorkArea().GetWorkFolder())))
         platform::Warn(platform::Sjis("ヘルプ ファイルを開けません。"));
 }
 
 void CTansuView::StartNestedInstance() {
     const std::string path = ExtractCursorMember();
-    if (path.empty()) return;
+    if (!Quotable(path)) return;
     const std::string program = m_instanceProgram.empty() ? platform::ProgramFile() : m_instanceProgram;
     platform::ShellOpen(program, Quoted(path), m_doc->GetWorkArea().GetWorkFolder());
 }

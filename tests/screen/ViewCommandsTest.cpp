@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -189,7 +190,16 @@ TEST(ViewCommands, LzhOnlyCommandsAreDisabledInZipAndArjArchivesFromEverySource)
         emit commands->aboutToShow();
         for (QAction *a : commands->actions())
             for (int id : lzhOnly)
-                if (a->data().toUInt() == unsigned(id)) EXPECT_EQ(a->isEnabled(), lzh) << id;
+                if (a->data().toUInt() == unsigned(id)) {
+                    EXPECT_EQ(a->isEnabled(), lzh) << id;
+                }
+        std::map<unsigned, bool> popup;  // the right-button menu's items
+        w.View().m_menuHook = [&](QMenu *m) {
+            for (QAction *a : m->actions()) popup[a->data().toUInt()] = a->isEnabled();
+        };
+        Press(w.View(), Qt::Key_Menu);
+        for (unsigned id : {32788u, 32779u, 32778u, 32790u}) EXPECT_EQ(popup[id], lzh) << id;
+        EXPECT_TRUE(popup[32776]);
         if (lzh) continue;
         for (const KeyPress &k : keys) Press(w.View(), k.key, k.mods);
         for (int cell : {1, 3, 4, 5}) ClickKeyCell(w.View(), cell);
@@ -598,4 +608,23 @@ TEST(ViewCommands, ClipboardTemporaryFilesAndHelpMembers) {
     EXPECT_FALSE(w.doc.GetWorkArea().HasTempFiles());
     EXPECT_FALSE(platform::FileExists(copy));
     EXPECT_FALSE(CommandRouter::Main().IsEnabled(32775));
+}
+
+TEST(ViewCommands, AnExecutableHelpMemberIsNeverRun) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    ArchiveFolder f;
+    NoDesktopAssociations(f);
+    const std::string marker = f.Native() + "/ran";
+    f.Write("guide.hlp", "#!/bin/sh\ntouch '" + marker + "'\n");
+    fs::permissions(f.Source() + "/guide.hlp", fs::perms::owner_all);
+    const std::string archive = f.Build("x.zip", "zip", {"guide.hlp"});  // ZIP keeps the mode
+    platform::ScriptedAnswerer boxes;
+    Window w(archive);
+    ASSERT_TRUE(w.opened);
+    Press(w.View(), Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{platform::Sjis("ヘルプ ファイルを開けません。")});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(fs::exists(marker));
 }

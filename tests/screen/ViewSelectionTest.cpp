@@ -1,6 +1,7 @@
 // Selection, sorting and the column layout through the main window's keys, menus and dialogs.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include "CommandTestUtil.h"
 #include "ScreenFixture.h"
 #include "dialogs/CDlgColors.h"
+#include "dialogs/CDlgFixedFont.h"
 #include "dialogs/CDlgSelectWild.h"
 #include "dialogs/CDlgSort.h"
 #include "dialogs/CPageCustStyle.h"
@@ -269,4 +271,32 @@ TEST(ViewSelection, DisplaySettingsTakeEffectOnTheScreen) {
         EXPECT_EQ(AppSettings::Global().GetColors().BackGround, temporary ? stored : red);
         EXPECT_EQ(Bg(view, 40, 12), screen::ColorFromRef(red).rgb() & 0xFFFFFF);
     }
+}
+
+TEST(ViewSelection, FontCommandChangesTheCellsAndStoresTheFont) {
+    Window w;
+    FillDoc(w.doc, Numbered(5));
+    w.View().OnUpdate(0);
+    CTansuView &view = w.View();
+    const int height = view.CellHeight();
+    DialogAnswers dialogs;
+    dialogs.Expect<CDlgFixedFont>([](CDlgFixedFont &d) {
+        d.Control<QComboBox>(CDlgFixedFont::IDC_FONT_SIZE)->setCurrentText(QStringLiteral("24"));
+        ClickOk(d);
+    });
+    QAction *font = nullptr;
+    QMenu *options = w.frame->menuBar()->actions()[2]->menu();
+    emit options->aboutToShow();
+    for (QAction *a : options->actions())
+        if (a->data().toUInt() == 32805) font = a;
+    ASSERT_NE(font, nullptr);
+    font->trigger();
+    Settle(view);
+    EXPECT_TRUE(dialogs.Done());
+    EXPECT_TRUE(view.Options().customFont);
+    EXPECT_GT(view.CellHeight(), height);
+    CustomFont stored;
+    EXPECT_TRUE(AppSettings::Global().GetCustomFont(stored));
+    EXPECT_EQ(std::abs(stored.height), 24);
+    EXPECT_EQ(Text(view, 3, 4, 12), "FILE0000.TXT");
 }
