@@ -214,7 +214,7 @@ void CTansuView::OnSize() {
         CalcKeyRects();
         CalcListRect();
         InvalidateRect();
-        UpdateRightMargin();
+        OnTextModeSize();
     }
     if (!IsClockRunning() && !m_viewerWindow) StartClock();
 }

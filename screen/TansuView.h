@@ -228,7 +228,7 @@ private:
     MemberTextBuffer *TextBuffer() const;
     bool LoadText();
     void ResplitText();
-    void UpdateRightMargin();
+    void OnTextModeSize();
     void DrawTextScreen(platform::Canvas &dc);
     void DrawTextFrame(platform::Canvas &dc);
     void DrawTextLine(platform::Canvas &dc, int row, int line);

@@ -142,7 +142,9 @@ int CTansuView::EditorLineAndCopy() {
 
 // ---------------------------------------------------------------- margin
 
-void CTansuView::UpdateRightMargin() {
+// After a size change: the marker stays on a text row; the right margin follows the width.
+void CTansuView::OnTextModeSize() {
+    if (m_textMode) m_text.underlineRow = std::clamp(m_text.underlineRow, 0, std::max(m_lastRow, 0));
     AppSettings &s = Settings();
     if (s.MarginMode != 0 || m_cellWidth <= 0) return;
     const int width = m_client.width() - (m_vbarShown ? 0 : m_vbar->sizeHint().width());
