@@ -336,6 +336,12 @@ TEST(TextMode, FindSearchAndGoToLine) {
     EXPECT_EQ(current(), 30);
     EXPECT_EQ(view.TextState().underlineRow, view.LastRow() / 2);
     EXPECT_TRUE(view.TextState().underlineOn);
+    // The match is shown inverted: its cells' corners take the inverse of the background.
+    const QRgb inverse = ~Rgb(view, screen::kBackGround) & 0xFFFFFF;
+    const int y = (view.TextState().underlineRow + 1) * view.CellHeight();
+    for (int col = 3; col < 10; ++col)
+        EXPECT_EQ((view.GetCanvas().Pixel(col * view.CellWidth(), y) & 0xFFFFFF) == inverse, col >= 5 && col < 8)
+            << col;
     // Down again: line 61 at column 0; then up from a column-0 match goes back to line 31.
     Press(view, Qt::Key_L);
     EXPECT_EQ(view.TextState().lastMatchLine, 60);
@@ -559,4 +565,21 @@ TEST(TextMode, ShiftArrowsScrollWhileHeldAndTheThumbDrags) {
         Settle(view);
         EXPECT_TRUE(view.TextState().underlineOn);
     }
+}
+
+TEST(TextMode, AZipMemberThroughItsLibrary) {
+    if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    AppSettings::Global().UseYomite = 0;
+    ArchiveFolder f;
+    f.Write("zdir/zipped_member_name.txt", "first\r\nsecond\r\n");
+    Window w(f.Build("z.zip", "zip", {"zdir/zipped_member_name.txt"}));
+    ASSERT_TRUE(w.opened);
+    CTansuView &view = w.View();
+    Press(view, Qt::Key_F6);
+    ASSERT_TRUE(view.IsTextMode());
+    EXPECT_EQ(Row(view, 0), "first");
+    EXPECT_EQ(Row(view, 1), "second");
+    EXPECT_EQ(Text(view, 2, 0, 37), platform::Cp932ToUtf8(Sjis(" 圧縮ファイルの表示  [zipped_memb..] ")));
+    Press(view, Qt::Key_F6);
+    EXPECT_FALSE(view.IsTextMode());
 }
