@@ -6,15 +6,12 @@
 
 #include "archive/MemberTextBuffer.h"
 #include "platform/Cp932.h"
-#include "screen/ScreenTexts.h"
 #include "screen/TansuView.h"
 #include "settings/AppSettings.h"
 
 using namespace screen;
 
 namespace {
-
-constexpr int kCellF6 = 2;
 
 AppSettings &Settings() { return AppSettings::Global(); }
 
@@ -57,11 +54,8 @@ void CTansuView::EnterTextMode() {
     CalcKeyRects();
     UpdateScrollBars();
     buffer->SetVisibleRows(m_lastRow);
-    if (!LoadText()) {
-        ReleaseKey(kCellF6);
-        return;
-    }
-    if (m_text.resplitPending) ResplitText();
+    // The View command has released F6; a load without lines ends text mode silently.
+    if (LoadText() && m_text.resplitPending) ResplitText();
 }
 
 // Loads the cursor member into the buffer; false (and back in list mode) when it gave no lines.
@@ -219,7 +213,6 @@ void CTansuView::DrawTextScreen(platform::Canvas &dc) {
 
 void CTansuView::DrawTextFrame(platform::Canvas &dc) {
     const TextKeyGuide &g = TextGuide(m_options.language);
-    const ScreenTexts &t = Texts(m_options.language);
     const int w = m_cellWidth, h = m_cellHeight;
     const int R = m_client.width() - w / 2;
     const int yb = (m_lastRow + 2) * h + h / 2;
@@ -260,7 +253,6 @@ void CTansuView::DrawTextFrame(platform::Canvas &dc) {
         dc.SetBkColor(m_options.Color(kBackGround));
         text(g.labelColumns[i], keyRow, g.keyLabels[i], kWindowText);
     }
-    (void)t;
     dc.SetTextColor(fg);
 }
 
