@@ -1,8 +1,11 @@
 // The main screen's in-place text mode: entering and leaving, layout, frame and painting.
 // The member's display lines come from the document's member text buffer.
+#include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "archive/MemberTextBuffer.h"
 #include "platform/Cp932.h"
@@ -14,6 +17,28 @@ using namespace screen;
 namespace {
 
 AppSettings &Settings() { return AppSettings::Global(); }
+
+// While a text loads: closing or hiding the main window cancels the load, so that the
+// program does not go on splitting a text nobody sees.
+class LoadCloseWatch : public QObject {
+public:
+    LoadCloseWatch(QWidget *window, std::function<void()> cancel) : m_window(window), m_cancel(std::move(cancel)) {
+        if (m_window) m_window->installEventFilter(this);
+    }
+    ~LoadCloseWatch() override {
+        if (m_window) m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Close || e->type() == QEvent::Hide) m_cancel();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_cancel;
+};
 
 }  // namespace
 
@@ -62,10 +87,17 @@ void CTansuView::EnterTextMode() {
 bool CTansuView::LoadText() {
     MemberTextBuffer *buffer = TextBuffer();
     m_textLoading = true;
-    buffer->m_progressHook = [this] { DrawTextStatus(); };
+    m_text.cancelRequested = false;
+    // A cancel that came while the member was extracted also stops the split that follows.
+    buffer->m_progressHook = [this, buffer] {
+        if (m_text.cancelRequested) buffer->CancelLoad();
+        DrawTextStatus();
+    };
     // The split repaints as it goes: the whole screen first.
     InvalidateRect();
-    const bool loaded = buffer->LoadMember(window(), m_doc->GetPathName(), m_doc->GetFullName(m_text.savedCursor));
+    LoadCloseWatch watch(window(), [this] { LeaveTextMode(); });
+    const bool loaded = buffer->LoadMember(window(), m_doc->GetPathName(), m_doc->GetFullName(m_text.savedCursor)) &&
+                        !m_text.cancelRequested;
     buffer->m_progressHook = nullptr;
     m_textLoading = false;
     if (!m_textMode) {
@@ -92,6 +124,7 @@ int CTansuView::LeaveTextMode() {
     if (!m_textMode) return 0;
     MemberTextBuffer *buffer = TextBuffer();
     if (m_textLoading) {
+        m_text.cancelRequested = true;
         if (buffer) buffer->CancelLoad();
         return 0;
     }
@@ -162,9 +195,11 @@ void CTansuView::ResplitText() {
     m_text.painted = false;
     m_text.lastMatchLine = m_text.lastMatchColumn = -1;
     m_textLoading = true;
+    m_text.cancelRequested = false;
     buffer->m_progressHook = [this] { DrawTextStatus(); };
     InvalidateRect();
-    const bool done = buffer->BuildLines();
+    LoadCloseWatch watch(window(), [this] { LeaveTextMode(); });
+    const bool done = buffer->BuildLines() && !m_text.cancelRequested;
     buffer->m_progressHook = nullptr;
     m_textLoading = false;
     if (!m_textMode) return;

@@ -13,6 +13,7 @@ struct TextModeState {
     bool underlineOn = false;           // the current-line marker is shown
     bool painted = false;               // a text paint has drawn at least one line
     bool resplitPending = false;        // the margin changed while a text was loading
+    bool cancelRequested = false;       // the load under way is to be cancelled
     bool dragMarker = false;            // the marker's state before a thumb drag hid it
     int lastMatchLine = -1, lastMatchColumn = -1;
     QRect matchRect;            // shown inverted by the next paint

@@ -87,7 +87,7 @@ bool CTansuView::IsCommandEnabled(int id) const {
     const int n = m_itemCount;
     const bool list = !m_textMode && !m_pictureMode;
     switch (id) {
-    case kCmdView: return n > 0 && !m_pictureMode;
+    case kCmdView: return (n > 0 || m_textLoading) && !m_pictureMode;  // it cancels a load
     case kCmdOpen:
     case kCmdAltOpen: return true;
     case kCmdTool: return n > 0;

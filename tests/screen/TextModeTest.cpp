@@ -25,6 +25,7 @@
 #include "platform/DosPath.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Commands.h"
+#include "platform/qt/QtPlatform.h"
 #include "settings/AppSettings.h"
 
 using namespace screen_test;
@@ -125,6 +126,22 @@ std::string Lines(int from, int to) {
     }
     return s;
 }
+
+// Runs an action once, at the first moment the view is loading a text.
+struct WhileLoading {
+    WhileLoading(CTansuView &view, std::function<void()> action) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, &view, action] {
+            if (!view.IsTextLoading()) return;
+            timer.stop();
+            ran = true;
+            action();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    bool ran = false;
+};
 
 MemberTextBuffer &TextBufferOf(CTansuDoc &doc) { return dynamic_cast<MemberTextBuffer &>(doc.GetMemberBuffer()); }
 
@@ -429,6 +446,8 @@ TEST(TextMode, ResizingSplitsAgainAtTheNewWidth) {
 
 TEST(TextMode, EveryLineOfALongMember) {
     if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
+    // The load lets window events run, as the program does.
+    platform::qt::InstallQtPlatform();
     TextScreen t({{"big.txt", Lines(0, 200000)}, {"small.txt", "small\r\n"}});
     ASSERT_TRUE(t.window->opened);
     CTansuView &view = t.View();
@@ -447,8 +466,10 @@ TEST(TextMode, EveryLineOfALongMember) {
 
     // A View command that arrives while the member loads cancels the load: back in the list.
     const int small = IndexOf(t.Doc(), "small.txt");
-    QTimer::singleShot(0, [] { platform::qt::CommandRouter::Main().Post(32771); });
-    t.Show("big.txt");
+    MoveTo(view, IndexOf(t.Doc(), "big.txt"));
+    WhileLoading viewing(view, [] { platform::qt::CommandRouter::Main().Post(32771); });
+    Press(view, Qt::Key_V);
+    EXPECT_TRUE(viewing.ran);
     EXPECT_FALSE(view.IsTextMode());
     EXPECT_EQ(view.ItemCount(), 2);
     EXPECT_EQ(view.HeaderRows(), 4);
@@ -458,6 +479,15 @@ TEST(TextMode, EveryLineOfALongMember) {
     Press(view, Qt::Key_V);
     ASSERT_TRUE(view.IsTextMode());
     EXPECT_EQ(Row(view, 0), "small");
+    Press(view, Qt::Key_Escape);
+
+    // Closing the window while the member loads cancels the load.
+    MoveTo(view, IndexOf(t.Doc(), "big.txt"));
+    WhileLoading closing(view, [&t] { t.window->frame->close(); });
+    Press(view, Qt::Key_V);
+    EXPECT_TRUE(closing.ran);
+    EXPECT_FALSE(view.IsTextMode());
+    EXPECT_EQ(TextBufferOf(t.Doc()).DataSize(), 0u);
 }
 
 TEST(TextMode, EditorAtTheSourceLineAndTheMenu) {
