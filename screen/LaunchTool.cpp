@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "archive/MemberBuffer.h"
 #include "dialogs/CDlgAssocExec.h"
@@ -60,6 +61,9 @@ bool CTansuView::LaunchTool(int tool, int line) {
                                                         uint32_t(entry.AttributeBits()));
         else
             file = m_doc->GetMemberBuffer().ExtractToWorkFolder(window(), m_doc->GetPathName(), entry.m_fullName);
+    } else if (!m_text.toolFile.empty()) {
+        // The copy that text mode wrote of the member it showed.
+        file = std::exchange(m_text.toolFile, std::string());
     } else {
         file = ExtractCursorMember();
     }
@@ -186,16 +190,6 @@ void CTansuView::OnViewerNotify(QWidget *viewer, int value) {
         return;
     }
     LaunchTool(0, value);
-}
-
-// ---------------------------------------------------------------- text mode
-
-// In-place text mode; until it is present the member goes to the viewer window.
-void CTansuView::EnterTextMode() {
-    if (m_textModeHooks.enter)
-        m_textModeHooks.enter(*this);
-    else
-        ShowMemberInViewer();
 }
 
 bool OpenOutView(QWidget *parent, ViewerRequest request) {

@@ -42,6 +42,9 @@ CTansuView::CTansuView(CTansuDoc *doc, QWidget *parent)
     connect(m_vbar, &QAbstractSlider::actionTriggered, this, &CTansuView::OnVScroll);
     connect(m_vbar, &QAbstractSlider::sliderReleased, this, [this] { OnPictureThumbEnd(); });
     connect(m_hbar, &QAbstractSlider::sliderReleased, this, [this] { OnPictureThumbEnd(); });
+    connect(m_vbar, &QAbstractSlider::sliderReleased, this, [this] {
+        if (m_textMode) OnTextThumbEnd();
+    });
     connect(m_hbar, &QAbstractSlider::actionTriggered, this, [this](int action) {
         // Only picture mode shows the horizontal bar; line and page steps act as Left and Right.
         if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
@@ -132,10 +135,12 @@ void CTansuView::CalcKeyRects() {
     for (int i = 0; i < 7; ++i) m_keyRects[std::size_t(i)] = QRect();
     // No key guide above the first list row (a very low window draws none).
     if (!m_textMode && top < screen::kFirstListRow * h) return;
+    const screen::TextKeyGuide &g = screen::TextGuide(m_options.language);
     for (int i = 0; i < n; ++i) {
-        const int left = t.keyColumns[std::size_t(i)] * w;
-        int right = left + m_canvas.TextExtent(t.keyNames[std::size_t(i)]) +
-                    m_canvas.TextExtent(t.keyLabels[std::size_t(i)]) - w;
+        const std::size_t k = std::size_t(i);
+        const int left = (m_textMode ? g.keyColumns[k] : t.keyColumns[k]) * w;
+        int right = left + m_canvas.TextExtent(m_textMode ? g.keyNames[k] : t.keyNames[k]) +
+                    m_canvas.TextExtent(m_textMode ? g.keyLabels[k] : t.keyLabels[k]) - w;
         if (i + 1 < n) right -= w;
         m_keyRects[std::size_t(i)] = QRect(QPoint(left, top), QPoint(right - 1, top + h - 1));
     }
@@ -218,6 +223,7 @@ void CTansuView::OnSize() {
         CalcKeyRects();
         CalcListRect();
         InvalidateRect();
+        OnTextModeSize();
     }
     if (!IsClockRunning() && !m_viewerWindow) StartClock();
 }
@@ -271,6 +277,7 @@ void CTansuView::focusInEvent(QFocusEvent *e) {
 // ---------------------------------------------------------------- document update
 
 void CTansuView::OnUpdate(int hint) {
+    if (m_textMode) LeaveTextMode();
     m_cursor = m_top = 0;
     m_lastRow = m_pageLast = 0;
     m_tagCount = 0;
@@ -332,8 +339,12 @@ void CTansuView::PrepareDC(platform::Canvas &dc) const {
 }
 
 void CTansuView::OnDraw(platform::Canvas &dc) {
+    if (m_ready && m_textMode) {
+        DrawTextScreen(dc);
+        return;
+    }
     if (m_ready && m_pictureMode) PaintPicture(dc);
-    if (!m_ready || m_pictureMode || m_textMode) return;
+    if (!m_ready || m_pictureMode) return;
     dc.SetPen(m_options.Color(screen::kLineColor), 0);
     DrawScreenFrame(dc);
     const int count = m_doc ? m_doc->GetCount() : 0;

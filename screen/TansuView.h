@@ -14,9 +14,11 @@
 #include "lzh/MemoryBlock.h"
 #include "platform/qt/Canvas.h"
 #include "screen/ScreenOptions.h"
+#include "screen/TextModeState.h"
 #include "screen/ViewSeams.h"
 
 class PicturePane;
+class MemberTextBuffer;
 class QMenu;
 class QScrollBar;
 
@@ -124,12 +126,21 @@ public:
     std::function<void(QWidget *viewer, int command)> m_viewerCommand = RunOutViewCommand;
     // The program a nested archive is opened with (DOS path; empty: this program).
     std::string m_instanceProgram;
-    TextModeHooks m_textModeHooks;
 
     // Commands posted by the view (key guide, menus): through the command router.
     void PostCommand(int id);
     // Exit of the program (posted to the main frame).
     void PostExit();
+
+    // In-place text mode (TextMode.cpp, TextModeInput.cpp).
+    // Leaves it; returns the source line of the current line (0 while a text is loading, which
+    // is cancelled instead).
+    int LeaveTextMode();
+    bool IsTextLoading() const { return m_textLoading; }
+    void DrawTextStatus();
+    // Shows 1-based line n (the last line when n is past it) at the current-line marker.
+    void GoToLine(int n);
+    const screen::TextModeState &TextState() const { return m_text; }
 
     // The right-button menu for the current mode, built fresh; owned by the caller.
     QMenu *BuildContextMenu(QWidget *owner);
@@ -222,6 +233,29 @@ private:
     enum class PictureResult { Shown, CannotShow, Cancelled };
     int DetectCursorPicture();
     PictureResult ShowPicture();
+    MemberTextBuffer *TextBuffer() const;
+    bool LoadText();
+    void ResplitText();
+    void OnTextModeSize();
+    void DrawTextScreen(platform::Canvas &dc);
+    void DrawTextFrame(platform::Canvas &dc);
+    void DrawTextLine(platform::Canvas &dc, int row, int line);
+    void DrawUnderline(platform::Canvas &dc, bool on);
+    void RepaintText();
+    void TextStepRedraw();
+    void ScrollTextRows(int rows);
+    void OnTextKeyDown(int key, Qt::KeyboardModifiers mods);
+    void OnTextChar(char c);
+    void ScrollContinuously(int key, bool up);
+    void OnTextClick(QPoint p);
+    void OnTextThumbTrack(int p);
+    void OnTextThumbEnd();
+    void RegisterTextCommands();
+    bool IsTextCommandEnabled(int id) const;
+    void OnGoToLineCommand();
+    void OnFindCommand();
+    void OnSearch(bool up);
+    int EditorLineAndCopy();
     void LeavePictureMode();
     void RegisterPictureCommands();
     void UpdatePictureBars();
@@ -268,6 +302,7 @@ private:
     bool m_fromEnter = false;
     std::string m_selectPattern;
     std::unique_ptr<PicturePane> m_picture;
+    screen::TextModeState m_text;
 
     // Pending repaint.
     QRect m_dirty;

@@ -87,7 +87,7 @@ bool CTansuView::IsCommandEnabled(int id) const {
     const int n = m_itemCount;
     const bool list = !m_textMode && !m_pictureMode;
     switch (id) {
-    case kCmdView: return n > 0 && !m_pictureMode;
+    case kCmdView: return (n > 0 || m_textLoading) && !m_pictureMode;  // it cancels a load
     case kCmdOpen:
     case kCmdAltOpen: return true;
     case kCmdTool: return n > 0;
@@ -155,6 +155,7 @@ void CTansuView::RegisterCommands() {
             unsigned(id), handler(id), [this, id] { return IsCommandEnabled(id); }, this);
     router.SetCheckRule(kCmdView, [this] { return m_textMode; });
     RegisterPictureCommands();
+    RegisterTextCommands();
 }
 
 // ---------------------------------------------------------------- key-guide feedback
@@ -222,7 +223,7 @@ void CTansuView::OnView() {
         if (m_viewerWindow) OnViewerNotify(nullptr, 0);
     }
     if (m_textLoading) {
-        if (m_textModeHooks.cancelLoad) m_textModeHooks.cancelLoad(*this);
+        LeaveTextMode();  // cancels the load
         return;
     }
     AppSettings &s = Settings();
@@ -234,7 +235,7 @@ void CTansuView::OnView() {
         }
     }
     if (m_textMode) {
-        if (m_textModeHooks.leave) m_textModeHooks.leave(*this);
+        LeaveTextMode();
         return;
     }
     PaintPending();
@@ -320,8 +321,11 @@ void CTansuView::OnExternalTool() {
     }
     InvalidateRect(m_infoLineRect, false);
     if (m_textMode) {
-        const int line = m_textModeHooks.leave ? m_textModeHooks.leave(*this) : 0;
+        // Not while the text loads (the right-button menu leaves the editor out then).
+        if (m_textLoading) return;
+        const int line = EditorLineAndCopy();
         LaunchTool(0, line);
+        m_text.toolFile.clear();
         return;
     }
     if (!m_pictureMode && !IsPictureEntry(m_cursor)) {

@@ -86,7 +86,8 @@ void CTansuView::keyPressEvent(QKeyEvent *e) {
     const QString text = e->text();
     if (text.size() == 1) {
         const char c = char(text.at(0).unicode());
-        if (c == ',' || c == '.' || c == '<' || c == '>') OnChar(c);
+        if (m_textMode && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) OnTextChar(c);
+        else if (c == ',' || c == '.' || c == '<' || c == '>') OnChar(c);
     }
 }
 
@@ -101,11 +102,14 @@ void CTansuView::OnKeyDown(int key, Qt::KeyboardModifiers mods, bool) {
         QApplication::sendEvent(m_viewerWindow, &forward);
         return;
     }
+    if (m_textMode) {
+        OnTextKeyDown(key, mods);
+        return;
+    }
     if (m_pictureMode) {
         OnPictureKey(key);
         return;
     }
-    if (m_textMode) return;  // its own handler takes the keys
     if (m_showPath && key != Qt::Key_Shift) EndPathDisplay();
     // A window too low for a single list line has no page to move in.
     if (m_pageLast < 0 && key != Qt::Key_Escape && key != Qt::Key_Backspace && key != Qt::Key_Menu) return;
@@ -360,11 +364,15 @@ void CTansuView::mousePressEvent(QMouseEvent *e) {
         OpenContextMenu(p);
         return;
     }
+    if (e->button() == Qt::LeftButton && m_textMode) {
+        OnTextClick(p);
+        return;
+    }
     if (e->button() == Qt::LeftButton && m_pictureMode) {
         OnPictureButtonDown(p);
         return;
     }
-    if (e->button() != Qt::LeftButton || m_itemCount <= 0 || m_textMode) return;
+    if (e->button() != Qt::LeftButton || m_itemCount <= 0) return;
     if (m_listRect.contains(p)) {
         OnLButtonDown(p, e->modifiers());
         return;
@@ -493,7 +501,11 @@ void CTansuView::OnVScroll(int action) {
 }
 
 void CTansuView::OnVThumbTrack(int p) {
-    if (m_textMode || m_itemCount <= 0 || m_pageLast < 0) return;
+    if (m_textMode) {
+        OnTextThumbTrack(p);
+        return;
+    }
+    if (m_itemCount <= 0 || m_pageLast < 0) return;
     p = std::clamp(p, 0, m_itemCount - 1);
     if (p >= m_top && p <= m_top + m_pageLast) {
         const int previous = m_cursor;

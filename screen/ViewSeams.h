@@ -38,12 +38,3 @@ struct ViewerContext {
     int entry = 0;
 };
 
-// The in-place text mode's side of the view and open commands.
-struct TextModeHooks {
-    // Enters text mode on the cursor entry.
-    std::function<void(CTansuView &view)> enter;
-    // Leaves text mode; returns the source line of the underline row.
-    std::function<int(CTansuView &view)> leave;
-    // Cancels a text being loaded.
-    std::function<void(CTansuView &view)> cancelLoad;
-};
