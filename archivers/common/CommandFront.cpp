@@ -103,7 +103,7 @@ bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &
             if (adds && operand >= 2 && !baseFolder) {
                 std::string dos;
                 if (!FileToAdd(a, dos)) {
-                    error = a + ": no DOS form";
+                    error = a + ": the name has no Shift-JIS form; nothing was added";
                     return false;
                 }
                 if (operand == 2) ++operand;  // no base folder: files follow the archive

@@ -26,3 +26,23 @@ TEST(UnlhaFront, CommandsAndNamesAreNotTurnedIntoPaths) {
     WriteFile(s / "bad.lzh", "-lh5- not an archive");
     EXPECT_EQ(Shell(here + "t bad.lzh", &out), 2) << out;
 }
+
+// A name without a Shift-JIS form never selects another file: it is reported, and a named one fails.
+TEST(UnlhaFront, NamesWithoutShiftJisAreReportedNotReplaced) {
+    Scratch s;
+    const std::string here = "cd '" + s.root.string() + "/src' && '" + TANSU_BIN_DIR + "/unlha32' ";
+    WriteFile(s / "src" / "한글.txt", "hangul");
+    WriteFile(s / "src" / "髙橋.txt", "takahashi");
+    WriteFile(s / "src" / "sub" / "한.txt", "deep");
+    std::string out;
+    EXPECT_EQ(Shell(here + "a ../k.lzh 한글.txt", &out), 2) << out;
+    EXPECT_NE(out.find("한글.txt"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(s / "k.lzh"));
+
+    EXPECT_EQ(Shell(here + "a -r2 -x1 ../w.lzh '*.*'", &out), 1) << out;
+    EXPECT_NE(out.find("<U+D55C><U+AE00>.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("sub/<U+D55C>.txt"), std::string::npos) << out;
+    ASSERT_EQ(Shell(here + "l ../w.lzh", &out), 0) << out;
+    EXPECT_NE(out.find("髙橋.txt"), std::string::npos) << out;
+    EXPECT_EQ(out.find("?"), std::string::npos) << out;  // no stand-in name was stored
+}
