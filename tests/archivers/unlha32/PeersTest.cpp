@@ -121,3 +121,45 @@ TEST_F(PeersTest, Lh2MembersDecodeExactly) {
         for (const auto &[name, data] : members) EXPECT_EQ(ReadFile(u / name), data) << name;
     }
 }
+
+// A self-extracting archive: the stub is small and holds nothing that reads as a member header
+// ("-lh5-" and the like), so peers that look for an archive in a file's first 64 KiB find ours.
+// bsdtar and unar look for LZH only behind a DOS stub, never behind an ELF one, so they are no
+// readers of it.
+TEST_F(PeersTest, SelfExtractingArchivesAreReadByPeers) {
+    const std::string stub = ReadFile(TANSU_BIN_DIR "/tansu-sfx");
+    ASSERT_FALSE(stub.empty());
+    EXPECT_LT(stub.size() + 16, 65536u);
+    for (std::size_t i = 0; i + 5 <= stub.size(); ++i)
+        if (stub[i] == '-' && stub[i + 4] == '-' && (stub[i + 1] == 'l' || stub[i + 1] == 'p'))
+            ADD_FAILURE() << "header-like text at " << i << ": " << stub.substr(i, 5);
+
+    fs::path arc = s / "setup.lzh";
+    std::string out;
+    ASSERT_EQ(lib.Run("a -r2 -x1 \"" + Dos(arc) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out), 0) << out;
+    fs::path exeDir = s / "exe";
+    fs::create_directories(exeDir);
+    ASSERT_EQ(lib.Run("s -x1 \"" + Dos(arc) + "\" \"" + DosFolder(exeDir) + "\"", &out), 0) << out;
+    const std::string exe = (exeDir / "setup.exe").string();
+    struct Peer {
+        const char *tool;
+        std::string extract;  // run in the destination folder
+    };
+    const Peer peers[] = {{"lhasa", "lhasa xq '" + exe + "'"},
+                          {"lha", "lha xq '" + exe + "'"},
+                          {"7zz", "7zz x -y '" + exe + "' >/dev/null"}};
+    bool any = false;
+    for (const Peer &p : peers) {
+        if (!HaveTool(p.tool)) continue;
+        any = true;
+        fs::path d = s / (std::string("x-") + p.tool);
+        fs::create_directories(d);
+        EXPECT_EQ(Shell("cd '" + d.string() + "' && " + p.extract, &out), 0) << p.tool << out;
+        EXPECT_EQ(Tree(d), Tree(src)) << p.tool;
+    }
+    if (HaveTool("lhasa")) {
+        EXPECT_EQ(Shell("lhasa t '" + exe + "'", &out), 0) << out;
+        EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
