@@ -271,3 +271,33 @@ TEST(Hostile, ExtractedModesFollowTheUmask) {
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name << " umask " << c.umask;
     }
 }
+
+// The self-extractor applies the same rule.
+TEST(Hostile, SelfExtractedModesFollowTheUmask) {
+    Scratch s;
+    Library lib;
+    fs::path arc = s / "modes.lzh";
+    WriteFile(arc, Archive({Member("plain.txt"), Member("ro.txt", std::nullopt, 0x21), Member("m750", 0100750),
+                            Member("m644ro", 0100644, 0x21)}));
+    std::string out;
+    ASSERT_EQ(lib.Run("s -x1 \"" + Dos(arc) + "\" \"" + DosFolder(s.root) + "\"", &out), 0) << out;
+    struct Case {
+        const char *umask, *name;
+        unsigned mode;
+    };
+    const Case cases[] = {{"022", "plain.txt", 0644}, {"022", "ro.txt", 0444}, {"022", "m750", 0750},
+                          {"022", "m644ro", 0444},    {"077", "plain.txt", 0600}, {"077", "m750", 0700},
+                          {"002", "plain.txt", 0664}};
+    for (const Case &c : cases) {
+        fs::path d = s / (std::string("u") + c.umask);
+        if (!fs::exists(d))
+            ASSERT_EQ(Shell(std::string("umask ") + c.umask + " && '" + (s / "modes.exe").string() + "' -q -d '" +
+                                d.string() + "' </dev/null",
+                            &out),
+                      0)
+                << out;
+        struct stat st {};
+        ASSERT_EQ(::stat((d / c.name).c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name << " umask " << c.umask;
+    }
+}
