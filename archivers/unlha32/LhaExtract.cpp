@@ -70,6 +70,18 @@ std::string Ratio(uint64_t packed, uint64_t original) {
     return buf;
 }
 
+// "." (also ".\." and the like): a name that stands for the folder it is extracted into.
+bool NamesCurrentFolder(const std::string &name) {
+    bool dot = false;
+    for (char c : name) {
+        if (c == '.')
+            dot = true;
+        else if (c != '\\' && c != '/')
+            return false;
+    }
+    return dot && name.find("..") == std::string::npos;
+}
+
 }  // namespace
 
 int ListArchive(Session &s) {
@@ -189,6 +201,11 @@ int ExtractArchive(Session &s) {
             s.Say(DisplayName(h.name) + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
             s.warning = true;
         }
+        if (h.IsDirectory() && NamesCurrentFolder(name)) {
+            // An archive made of "." holds a "." entry: the destination folder itself.
+            if (!s.opt.skipFolderMembers) folderTimes.push_back({dest, h.mtime});
+            continue;
+        }
         auto confined = ConfineMemberPath(name);
         if (!confined) {
             s.Say(RejectedNameNote(h.name));
@@ -275,7 +292,10 @@ int ExtractArchive(Session &s) {
             continue;
         }
         const uint32_t unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
-        if (!file.Commit(h.dosDate, h.dosTime, h.attribute, true, unixMode)) {
+        // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
+        uint32_t attributes = h.attribute;
+        if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
+        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode)) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }

@@ -38,8 +38,9 @@ std::string Archive(const std::vector<unlha::MemberHeader> &members, const std::
     std::string out;
     for (unlha::MemberHeader h : members) {
         std::vector<uint8_t> bytes(data.begin(), data.end()), packed;
-        if (h.IsSymlink()) bytes.clear();
+        if (h.IsSymlink() || h.IsDirectory()) bytes.clear();
         unlha::PackMember(lzh::Method::Lh0, bytes, h, packed);
+        if (h.attribute & 0x10) h.methodId = "-lhd-";
         std::vector<uint8_t> header;
         EXPECT_TRUE(unlha::BuildHeader(h, header));
         out.append(header.begin(), header.end());
@@ -299,5 +300,27 @@ TEST(Hostile, SelfExtractedModesFollowTheUmask) {
         struct stat st {};
         ASSERT_EQ(::stat((d / c.name).c_str(), &st), 0) << c.name;
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name << " umask " << c.umask;
+    }
+}
+
+// An archive of "." holds a "." folder entry: it stands for the destination folder itself.
+TEST(Hostile, CurrentFolderEntryIsTheDestination) {
+    Scratch s;
+    Library lib;
+    for (const char *dot : {".", "./", ".\\"}) {
+        for (int level : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(dot) + " level " + std::to_string(level));
+            unlha::MemberHeader folder = Member(dot, std::nullopt, 0x10), file = Member("a.txt");
+            folder.level = file.level = level;
+            folder.mtime = 1400000000;
+            file.mtime = 1500000000;
+            fs::path arc = s / "dot.lzh", d = s / "dest";
+            fs::remove_all(d);
+            WriteFile(arc, Archive({folder, file}));
+            std::string out;
+            EXPECT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << out;
+            EXPECT_EQ(ReadFile(d / "a.txt"), "data");
+            EXPECT_EQ(MTime(d), 1400000000);
+        }
     }
 }
