@@ -163,3 +163,35 @@ TEST_F(PeersTest, SelfExtractingArchivesAreReadByPeers) {
     }
     if (!any) GTEST_SKIP() << "no peer tools installed";
 }
+
+// Level 1 keeps 0x20 in the base header's attribute byte (bsdtar stops at any other value there)
+// and the DOS attributes in an extended header: folders and read-only files survive both ways.
+TEST_F(PeersTest, LevelOneAttributesKeepPeersReading) {
+    WriteFile(src / "ro.txt", "read only");
+    fs::permissions(src / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::path arc = s / "l1.lzh";
+    std::string out;
+    ASSERT_EQ(lib.Run("a -h1 -r2 -x1 \"" + Dos(arc) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out), 0) << out;
+    ASSERT_EQ(lib.Run("l \"" + Dos(arc) + "\"", &out), 0) << out;
+    EXPECT_NE(out.find("a--r -lh0- BBD3 ro.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find(" dir\\"), std::string::npos) << out;
+    fs::path d = s / "ours";
+    ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << out;
+    EXPECT_EQ(Tree(d), Tree(src));
+    EXPECT_EQ(fs::status(d / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    const std::pair<const char *, std::string> peers[] = {
+        {"bsdtar", "bsdtar xf '" + arc.string() + "'"},
+        {"lhasa", "lhasa xq '" + arc.string() + "'"},
+        {"lha", "lha xq '" + arc.string() + "'"}};
+    bool any = false;
+    for (const auto &[tool, command] : peers) {
+        if (!HaveTool(tool)) continue;
+        any = true;
+        fs::path p = s / (std::string("l1-") + tool);
+        fs::create_directories(p);
+        EXPECT_EQ(Shell("cd '" + p.string() + "' && " + command, &out), 0) << tool << out;
+        EXPECT_EQ(Tree(p), Tree(src)) << tool;
+        EXPECT_TRUE(fs::is_directory(p / "dir")) << tool;
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
