@@ -195,10 +195,12 @@ int ExtractArchive(Session &s) {
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
-        // Control characters never reach a file name on disk.
-        std::string name = DisplayName(withPaths ? h.name : platform::FileNamePart(h.name));
-        if (name != (withPaths ? h.name : platform::FileNamePart(h.name))) {
-            s.Say(DisplayName(h.name) + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
+        // Control characters never reach a file name on disk (nor the output text).
+        const std::string stored = withPaths ? h.name : platform::FileNamePart(h.name);
+        const std::string shown = DisplayName(h.name);
+        std::string name = DisplayName(stored);
+        if (name != stored) {
+            s.Say(shown + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
             s.warning = true;
         }
         if (h.IsDirectory() && NamesCurrentFolder(name)) {
@@ -208,18 +210,18 @@ int ExtractArchive(Session &s) {
         }
         auto confined = ConfineMemberPath(name);
         if (!confined) {
-            s.Say(RejectedNameNote(h.name));
+            s.Say(RejectedNameNote(shown));
             s.warning = true;
             continue;
         }
         if (confined->changed) {
-            s.Say(ConfinementNote(h.name, *confined));
+            s.Say(ConfinementNote(shown, *confined));
             s.warning = true;
         }
         const std::string &rel = confined->path;
         MemberPlace place = PrepareMemberPlace(dest, rel, h.IsDirectory());
         if (place.result == MemberPlace::Result::ThroughLink) {
-            s.out.Append(ThroughLinkNote(h.name, place.path));
+            s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
             continue;
         }

@@ -238,6 +238,7 @@ TEST(Hostile, ControlCharactersInNamesBecomeUnderscores) {
                   TANSU_ARC_OK_WARNING)
             << out;
         EXPECT_NE(out.find("'_'"), std::string::npos) << out;
+        EXPECT_EQ(out.find_first_of("\x1b\x07"), std::string::npos) << out;
         EXPECT_EQ(ReadFile(d / "a_[31mb.txt"), "data");
         EXPECT_EQ(ReadFile(std::string(cmd) == "x" ? d / "bell_" / "c__d.txt" : d / "c__d.txt"), "data");
         for (auto &e : fs::recursive_directory_iterator(d))
