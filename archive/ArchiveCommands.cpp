@@ -27,8 +27,8 @@ std::string InquirySwitches(const ArchiveOptions &o, int format) {
     const bool arj = format == kArj;
     auto flag = [arj](int on) { return on ? (arj ? '+' : '1') : (arj ? '-' : '0'); };
     char text[64];
-    std::snprintf(text, sizeof text, "-jyc%c -jyd%c -jyk%c -jyn%c ", flag(o.NoInquiryMkDir),
-                  flag(o.NoInquiryRemove), flag(o.NoInquiryDiskSpace), flag(o.NoInquiryNewName));
+    std::snprintf(text, sizeof text, "-jyc%c -jyd%c -jyk%c -jyn%c ", flag(o.NoInquiryMkDir), flag(o.NoInquiryRemove),
+                  flag(o.NoInquiryDiskSpace), flag(o.NoInquiryNewName));
     std::string s = text;
     if (o.OverWriteMode == 0)
         s += arj ? "-jyo+ " : "-jyo1 ";
@@ -79,15 +79,18 @@ std::string Extract(int format, const ArchiveOptions &o, bool noTime, bool withP
     } else {
         s = noTime ? "-x " : "-u ";
         if (withPaths) s += "-j ";
-        if (o.OverWriteMode == 0) s += "-o ";
-        else if (o.OverWriteMode == 2) s += "-n ";
+        if (o.OverWriteMode == 0)
+            s += "-o ";
+        else if (o.OverWriteMode == 2)
+            s += "-n ";
     }
     return s + "\"" + archive + "\" \"" + WithBackslash(destination) + "\"";
 }
 
 std::string Add(const ArchiveOptions &o, bool move, int method, bool withPaths, bool timeStamp,
                 const std::string &archive, const std::string &response) {
-    std::string s = move ? "m" : "u";
+    // A move deletes the added files: the user asked for that, the library does not ask again.
+    std::string s = move ? "m -jyd1" : "u";
     s += " -r2a1" + CompressionSwitch(method, o);
     if (withPaths) s += " -x1";
     if (timeStamp) s += " -t1";
@@ -113,8 +116,7 @@ std::string Rename(const ArchiveOptions &o, const std::string &archive, const st
     return DeleteOrRename("n -p ", o, archive, response);
 }
 
-std::string MakeSfx(const ArchiveOptions &o, int type, const std::string &archive,
-                    const std::string &destination) {
+std::string MakeSfx(const ArchiveOptions &o, int type, const std::string &archive, const std::string &destination) {
     std::string s = type == 2 ? "s -jw " : (type == 1 ? "s -x1 " : "s -x0 ");
     if (o.PackArchive) s += "-gd ";
     return s + "\"" + archive + "\" \"" + WithBackslash(destination) + "\"";
@@ -125,9 +127,10 @@ std::string Test(int format, const std::string &archive) {
     return head + Quoted(archive);
 }
 
-std::string Recompress(int method, bool noPath, bool timeStamp, const ArchiveOptions &o,
-                       const std::string &archive, const std::string &workFolder, const std::string &response) {
-    std::string s = "m -a1x";
+std::string Recompress(int method, bool noPath, bool timeStamp, const ArchiveOptions &o, const std::string &archive,
+                       const std::string &workFolder, const std::string &response) {
+    // The work copies are deleted without the library's question.
+    std::string s = "m -jyd1 -a1x";
     s += noPath ? "0" : "1";
     s += CompressionSwitch(method, o);
     if (timeStamp) s += "t1";
@@ -140,8 +143,8 @@ std::string List(int format, const std::string &archive) {
     return head + (archive.find(' ') == std::string::npos ? archive : Quoted(archive));
 }
 
-std::string Update(int format, const ArchiveOptions &o, const std::string &archive,
-                   const std::string &workFolder, const std::string &response) {
+std::string Update(int format, const ArchiveOptions &o, const std::string &archive, const std::string &workFolder,
+                   const std::string &response) {
     std::string s;
     if (format == kLzh) {
         s = "a -a1m1c1p1x1" + CompressionSwitch(-1, o);

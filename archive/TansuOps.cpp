@@ -9,12 +9,12 @@
 #include "archive/TansuDoc.h"
 #include "archive/UiHooks.h"
 #include "lzh/LzhRewrite.h"
-#include "settings/AppSettings.h"
-#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
+#include "settings/WorkArea.h"
 
 namespace {
 
@@ -44,8 +44,10 @@ std::string ConfinedRelativePath(const std::string &name) {
     };
     for (std::size_t i = 0; i < path.size();) {
         const std::size_t n = platform::CharLengthAt(path, i);
-        if (n == 1 && path[i] == '\\') flush();
-        else part.append(path, i, n);
+        if (n == 1 && path[i] == '\\')
+            flush();
+        else
+            part.append(path, i, n);
         i += n;
     }
     flush();
@@ -127,13 +129,12 @@ bool CTansuDoc::RunArchiverCommand(const std::string &command, char *output, uin
     return ok;
 }
 
-bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths,
-                               bool suppress) {
+bool CTansuDoc::ExtractMembers(const std::string &destination, int cursor, bool noTime, bool withPaths, bool suppress) {
     if (m_count == 0 || m_libIndex < 0 || destination.empty()) return false;
     if (!IsQuotable(m_pathName) || !IsQuotable(destination)) return false;
     const std::string dest = archive_cmd::WithBackslash(destination);
-    std::string command = archive_cmd::Extract(m_libIndex, Options(), noTime, withPaths,
-                                               suppress, m_pathName, destination);
+    std::string command =
+        archive_cmd::Extract(m_libIndex, Options(), noTime, withPaths, suppress, m_pathName, destination);
     const bool zipFolders = m_kind == kKindZip && withPaths;
     auto prepareFolder = [&](const ArchiveEntry &e) {
         if (!zipFolders) return;
@@ -301,8 +302,10 @@ void CTansuDoc::DeleteMembers(int cursor) {
     const std::string command = archive_cmd::Delete(Options(), m_pathName, response.Path());
     if (!RunArchiverCommand(command)) return;
     if (lines == m_count) {
-        if (m_postCommand) m_postCommand(kCmdCloseArchive);
-        else CloseDocument();
+        if (m_postCommand)
+            m_postCommand(kCmdCloseArchive);
+        else
+            CloseDocument();
     } else {
         Reread();
     }
@@ -367,6 +370,16 @@ void CTansuDoc::OnRecompress() {
     choice.noPath = 0;
     CDocDialogs *dialogs = Dialogs();
     if (!dialogs || !dialogs->RunRecompress(m_ownerWindow, choice)) return;
+
+    const std::string oldPath = m_pathName;
+    std::string newPath = oldPath;
+    if (m_isSfx && newPath.size() >= 3) newPath = newPath.substr(0, newPath.size() - 3) + "LZH";
+    // A file already under the new name is replaced only when the user says so.
+    if (newPath != oldPath && platform::FileExists(newPath) &&
+        platform::MessageBox(newPath + Sjis(" は既に存在します。\n上書きしますか？"),
+                             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+            platform::IDYES)
+        return;
     if (!choice.applySort) {
         m_display.clear();
         for (auto &e : m_entries) m_display.push_back(e.get());
@@ -378,10 +391,6 @@ void CTansuDoc::OnRecompress() {
     response.Finish();
     const std::string work = WorkFolder();
     if (work.empty() || !ExtractMembers(work, 0, false, true, true)) return;
-
-    const std::string oldPath = m_pathName;
-    std::string newPath = oldPath;
-    if (m_isSfx && newPath.size() >= 3) newPath = newPath.substr(0, newPath.size() - 3) + "LZH";
 
     // The old archive (and a file already under the new name) wait aside until the new one is built.
     const std::string folder = platform::FolderPart(oldPath);
@@ -399,9 +408,8 @@ void CTansuDoc::OnRecompress() {
             return;
         }
     }
-    const std::string command =
-        archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o, newPath, work,
-                                response.Path());
+    const std::string command = archive_cmd::Recompress(choice.method, choice.noPath != 0, choice.timeStamp != 0, o,
+                                                        newPath, work, response.Path());
     if (RunArchiverCommand(command) && platform::FileExists(newPath)) {
         platform::DeleteFile(oldAside);
         if (!newAside.empty()) platform::DeleteFile(newAside);
@@ -453,7 +461,8 @@ int CTansuDoc::CopyState(const ArchiveEntry &entry) {
     if (r != 1) return r;
     // The listing's stamp has two-second steps; a copy written with the exact time is unchanged.
     platform::FileTimes times;
-    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 && times.lastWrite - time <= 1)
+    if (platform::GetFileTimes(work.CopyPath(name), times) && times.lastWrite - time >= 0 &&
+        times.lastWrite - time <= 1)
         return 0;
     return 1;
 }
@@ -485,8 +494,7 @@ bool CTansuDoc::OnSaveDocument(const std::string &) {
     }
     response.Finish();
     if (response.Lines() == 0) return true;
-    const std::string command =
-        archive_cmd::Update(m_libIndex, Options(), m_pathName, work, response.Path());
+    const std::string command = archive_cmd::Update(m_libIndex, Options(), m_pathName, work, response.Path());
     if (RunArchiverCommand(command) && !m_closing) Reread();
     return true;
 }

@@ -89,11 +89,12 @@ bool ReadBaseLevel01(LzhHeaderInput &input, uint8_t *b, LzhHeader &h, int &error
     else
         h.m_level = -1;
     if (room >= 25) h.m_osId = b[24 + N];
-    if (h.m_level == 0 && room >= 30 && b[25 + N] == 'U') {
-        // Unix extension of level 0: 'U', version, time, mode.
-        const int u = 25 + N;
-        if (H + 2 >= u + 8) h.m_unixTime = Get32(b + u + 2);
-        if (H + 2 >= u + 10) h.m_unixMode = Get16(b + u + 6);
+    if (h.m_level == 0 && room >= 30 && h.m_osId == 'U') {
+        // Unix extension of level 0 after the data CRC: 'U', minor version, time (4), mode (2),
+        // user id (2), group id (2).
+        const int u = 24 + N;
+        h.m_unixTime = Get32(b + u + 2);
+        if (room >= 32) h.m_unixMode = Get16(b + u + 6);
     }
     h.m_baseLength = h.m_headerLength = H + 2;
 

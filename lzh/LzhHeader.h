@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lzh/LzhMethod.h"
+
 struct LzhHeader {
     int m_headerLength = 0;     // bytes of the whole header, base and extended
     int m_baseLength = 0;       // bytes of the base header (level 1: H + 2)
@@ -74,7 +76,7 @@ struct LzhHeaderLayout {
         std::string data;
     };
     int level = 2;  // 0, 1, 2, or -1 for a level-0 header without CRC
-    const char *methodId = "-lh0-";
+    const char *methodId = lzh::MethodId(lzh::Method::Lh0);
     uint32_t packedSize = 0;  // the data only
     uint32_t unpackedSize = 0;
     uint32_t timeField = 0;    // DOS stamp (levels 0, 1) or calendar seconds (level 2)

@@ -1,9 +1,9 @@
 #include "LzhMethod.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
-
 
 namespace lzh {
 
@@ -21,21 +21,21 @@ Method MethodFromId(std::string_view id) {
 }
 
 const char *MethodId(Method m) {
-    switch (m) {
-    case Method::Lh0: return "-lh0-";
-    case Method::Lh1: return "-lh1-";
-    case Method::Lh2: return "-lh2-";
-    case Method::Lh3: return "-lh3-";
-    case Method::Lh4: return "-lh4-";
-    case Method::Lh5: return "-lh5-";
-    case Method::Lh6: return "-lh6-";
-    case Method::Lh7: return "-lh7-";
-    case Method::Lzs: return "-lzs-";
-    case Method::Lz5: return "-lz5-";
-    case Method::Lz4: return "-lz4-";
-    case Method::Lhd: return "-lhd-";
-    default: return "-\?\?\?-";
-    }
+    // The ids are put together at run time, never kept as text: the self-extracting stub links this
+    // table, and an id in its image reads as a member header to LZH readers that search for the
+    // archive behind a stub.
+    static const auto ids = [] {
+        static volatile char dash = '-';
+        const char *const cores = "lh0lh1lh2lh3lh4lh5lh6lh7lzslz5lz4lhd???";
+        std::array<std::array<char, 6>, static_cast<int>(Method::Unknown) + 1> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            t[i][0] = t[i][4] = dash;
+            std::memcpy(&t[i][1], cores + 3 * i, 3);
+        }
+        return t;
+    }();
+    const int i = static_cast<int>(m);
+    return ids[i >= 0 && i <= static_cast<int>(Method::Unknown) ? i : static_cast<int>(Method::Unknown)].data();
 }
 
 bool CanDecode(Method m) { return m != Method::Unknown; }

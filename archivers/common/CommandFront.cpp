@@ -35,8 +35,22 @@ bool IsFolderArgument(const std::string &a) {
     return !a.empty() && (a.back() == '/' || (stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
 }
 
-bool Extracts(const FrontSyntax &syntax, const std::string &command, const std::vector<std::string> &switches) {
-    for (const std::string &c : syntax.extractCommands) {
+// A file to add: relative names stay relative to the current folder, absolute ones become DOS paths.
+bool FileToAdd(const std::string &native, std::string &dos) {
+    if (!native.empty() && native[0] == '/') return ToDos(native, dos);
+    auto sjis = platform::Utf8ToCp932(native);
+    if (!sjis) return false;
+    dos = *sjis;
+    for (std::size_t i = 0; i < dos.size(); ++i) {
+        if (platform::IsTrailPosition(dos, i)) continue;
+        if (dos[i] == '/') dos[i] = '\\';
+    }
+    return true;
+}
+
+bool Names(const std::vector<std::string> &commands, const FrontSyntax &syntax, const std::string &command,
+           const std::vector<std::string> &switches) {
+    for (const std::string &c : commands) {
         if (syntax.commandWord && EqualsNoCase(c, command)) return true;
         if (!syntax.commandWord)
             for (const std::string &s : switches)
@@ -64,7 +78,8 @@ bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &
         else if (syntax.commandWord && command.empty() && (a.empty() || a[0] != '@'))
             command = a;
     }
-    const bool extracts = Extracts(syntax, command, switches);
+    const bool extracts = Names(syntax.extractCommands, syntax, command, switches);
+    const bool adds = Names(syntax.addCommands, syntax, command, switches);
     line.clear();
     bool haveCommand = !syntax.commandWord;
     int operand = 0;
@@ -84,7 +99,16 @@ bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &
             haveCommand = true;
         } else {
             ++operand;
-            if (operand == 1 || (operand == 2 && extracts && IsFolderArgument(a))) {
+            const bool baseFolder = operand == 2 && adds && !a.empty() && a.back() == '/';
+            if (adds && operand >= 2 && !baseFolder) {
+                std::string dos;
+                if (!FileToAdd(a, dos)) {
+                    error = a + ": the name has no Shift-JIS form; nothing was added";
+                    return false;
+                }
+                if (operand == 2) ++operand;  // no base folder: files follow the archive
+                piece = "\"" + dos + "\"";
+            } else if (operand == 1 || baseFolder || (operand == 2 && extracts && IsFolderArgument(a))) {
                 std::string dos;
                 if (!ToDos(a, dos)) {
                     error = a + ": no DOS form";

@@ -16,6 +16,10 @@ struct FrontSyntax {
     // Commands (the command word, or a switch when there is none) after whose archive a
     // destination folder may follow; compared without regard to case.
     std::vector<std::string> extractCommands;
+    // Commands whose operands after the archive name files to add: a following operand that ends
+    // in '/' is the base folder (a DOS path); the files stay relative to the current folder (DOS
+    // separators, CP932), an absolute one becomes a DOS path.
+    std::vector<std::string> addCommands;
 };
 
 // Exit status of a front: 0 success, 1 done with something skipped (0x8008) or a named member
@@ -25,6 +29,7 @@ int FrontExitStatus(int result);
 // Builds the command line: switches and the command word pass as they are; the archive (the first
 // operand) and, for an extract command, a following operand that ends in '/' or is an existing
 // folder (the destination) become DOS paths, and "@file" response files are converted as paths.
+// For an add command the operands after the archive are files (see FrontSyntax::addCommands).
 // Everything else is a member name (UTF-8 -> CP932, quoted).  False with error set when an
 // argument has no DOS or CP932 form.
 bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &syntax, std::string &line,

@@ -1,5 +1,11 @@
 #include "Wildcard.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+
 #include "CommandLine.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -17,8 +23,7 @@ char Fold(char c) {
 
 std::size_t CharLen(std::string_view s, std::size_t i) { return platform::CharLengthAt(s, i); }
 
-bool SameChar(std::string_view a, std::size_t i, std::size_t la, std::string_view b, std::size_t j,
-              std::size_t lb) {
+bool SameChar(std::string_view a, std::size_t i, std::size_t la, std::string_view b, std::size_t j, std::size_t lb) {
     if (la != lb) return false;
     if (la == 1) return Fold(a[i]) == Fold(b[j]);
     return a.substr(i, la) == b.substr(j, lb);
@@ -89,9 +94,31 @@ std::string WithSeparator(std::string s) {
     return s;
 }
 
-void Walk(const std::string &base, const std::string &rel, std::string_view pattern, bool recurse,
-          bool includeFolders, std::vector<std::string> &out, int depth) {
+// Entries of base+rel that no DOS path reaches (no CP932 form) and that the pattern would take.
+void Unmapped(const std::string &base, const std::string &rel, std::string_view pattern, bool recurse,
+              std::vector<std::string> &out) {
+    auto native = platform::ToNativePath(base + rel);
+    if (!native) return;
+    DIR *dir = ::opendir(native->c_str());
+    if (!dir) return;
+    std::string relUtf8 = platform::Cp932ToUtf8(rel);
+    for (char &c : relUtf8)
+        if (c == '\\') c = '/';
+    while (struct dirent *e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || platform::Utf8ToCp932(name)) continue;
+        struct stat st {};
+        const bool folder = ::stat((*native + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (folder && !recurse) continue;  // a walk of one folder takes no folders
+        if (pattern.empty() || Match(pattern, platform::Utf8ToCp932Lossy(name))) out.push_back(relUtf8 + name);
+    }
+    ::closedir(dir);
+}
+
+void Walk(const std::string &base, const std::string &rel, std::string_view pattern, bool recurse, bool includeFolders,
+          std::vector<std::string> &out, int depth, std::vector<std::string> *unmapped) {
     if (depth > 64) return;
+    if (unmapped) Unmapped(base, rel, pattern, recurse, *unmapped);
     platform::FileFinder finder;
     platform::FindData fd;
     std::vector<std::string> folders;
@@ -109,14 +136,14 @@ void Walk(const std::string &base, const std::string &rel, std::string_view patt
     if (!recurse) return;
     for (const auto &f : folders) {
         if (includeFolders && (pattern.empty() || Match(pattern, f))) out.push_back(rel + f + "\\");
-        Walk(base, rel + f + "\\", pattern, recurse, includeFolders, out, depth + 1);
+        Walk(base, rel + f + "\\", pattern, recurse, includeFolders, out, depth + 1, unmapped);
     }
 }
 
 }  // namespace
 
 std::vector<std::string> CollectFiles(std::string_view baseIn, std::string_view namedIn, bool recurse,
-                                      bool includeFolders) {
+                                      bool includeFolders, std::vector<std::string> *unmapped) {
     std::vector<std::string> out;
     std::string base = WithSeparator(std::string(baseIn));
     std::string named = platform::ToBackslashes(namedIn);
@@ -127,7 +154,7 @@ std::vector<std::string> CollectFiles(std::string_view baseIn, std::string_view 
         while (EndsWithSeparator(named)) named.pop_back();
         if (platform::IsDirectory(full)) {
             if (includeFolders) out.push_back(named + "\\");
-            Walk(base, named + "\\", "", true, includeFolders, out, 0);
+            Walk(base, named + "\\", "", true, includeFolders, out, 0, unmapped);
         } else if (platform::FileExists(full)) {
             out.push_back(named);
         }
@@ -137,7 +164,28 @@ std::vector<std::string> CollectFiles(std::string_view baseIn, std::string_view 
     std::string folder = sep == std::string::npos ? "" : named.substr(0, sep + 1);
     std::string pattern = sep == std::string::npos ? named : named.substr(sep + 1);
     bool tree = pattern == "*.*" || pattern == "*";
-    Walk(base, folder, tree ? "" : pattern, recurse || tree, includeFolders, out, 0);
+    Walk(base, folder, tree ? "" : pattern, recurse || tree, includeFolders, out, 0, unmapped);
+    return out;
+}
+
+std::string UnmappedNameText(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        auto one = platform::Utf8ToCp932(utf8.substr(i, n));
+        if (one && !one->empty() && one->size() <= 2) {
+            out += *one;
+        } else {
+            uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+            for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "<U+%04X>", cp);
+            out += buf;
+        }
+        i += n;
+    }
     return out;
 }
 

@@ -20,7 +20,12 @@ bool MatchesAny(const std::vector<std::string> &patterns, std::string_view membe
 // tree); "dir\*.*" (the tree under dir); a wildcard in the last component (that folder, and its
 // sub-folders when recurse is set).  Returns names relative to base with '\' separators; folders
 // themselves are listed with a trailing '\' when includeFolders is set.
+// unmapped: when given, receives the files and folders the walk met that no DOS path reaches (a
+// name without a CP932 form) and that the pattern would take, UTF-8, relative with '/'.
 std::vector<std::string> CollectFiles(std::string_view base, std::string_view named, bool recurse,
-                                      bool includeFolders = false);
+                                      bool includeFolders = false, std::vector<std::string> *unmapped = nullptr);
+
+// A UTF-8 file name for a CP932 output text: characters without a CP932 form as "<U+XXXX>".
+std::string UnmappedNameText(std::string_view utf8);
 
 }  // namespace archivers

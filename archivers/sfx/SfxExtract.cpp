@@ -228,7 +228,9 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         }
         mode_t mask = ::umask(022);
         ::umask(mask);
-        mode_t mode = (h.unixMode && h.os != unlha::kOsMsDos) ? (*h.unixMode & 0777) : (0666 & ~mask);
+        // The stored permission bits (or 0666) through the umask; read-only loses every write bit.
+        const mode_t stored = (h.unixMode && h.os != unlha::kOsMsDos) ? (*h.unixMode & 0777) : 0;
+        mode_t mode = (stored ? stored : 0666) & ~mask;
         if (h.attribute & 0x01) mode &= ~0222;
         ::chmod(temp.c_str(), mode);
         struct timespec times[2] = {{static_cast<time_t>(h.mtime), 0}, {static_cast<time_t>(h.mtime), 0}};

@@ -2,12 +2,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "LhaSession.h"
 #include "common/Overwrite.h"
 #include "common/Wildcard.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
-#include "LhaSession.h"
 
 namespace unlha {
 
@@ -22,9 +22,21 @@ std::string FileNameOf(const std::string &memberName) {
 
 bool HasSeparator(const std::string &s) { return platform::LastSeparator(s) != std::string::npos; }
 
+std::string WithoutFinalSeparators(std::string s) {
+    while (!s.empty() && s.back() == '\\' && !platform::IsTrailPosition(s, s.size() - 1)) s.pop_back();
+    return s;
+}
+
+// A plain name selects that member only (a folder's tree needs "dir\*.*"); a pattern matches as
+// the wildcard rules say.
+bool MatchName(const std::string &pattern, const std::string &member) {
+    if (HasWildcard(pattern)) return MatchWildcard(pattern, member);
+    return MatchWildcard(WithoutFinalSeparators(pattern), WithoutFinalSeparators(member));
+}
+
 bool MatchOne(int pathMatch, const std::string &pattern, const std::string &member) {
-    if (MatchMemberName(pattern, member)) return true;
-    return pathMatch == 0 && !HasSeparator(pattern) && MatchMemberName(pattern, FileNameOf(member));
+    if (MatchName(pattern, member)) return true;
+    return pathMatch == 0 && !HasSeparator(pattern) && MatchName(pattern, FileNameOf(member));
 }
 
 std::string DefaultExtension(std::string path) {

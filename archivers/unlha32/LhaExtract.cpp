@@ -7,13 +7,14 @@
 
 #include "LhaArchive.h"
 #include "LhaProgress.h"
+#include "LhaSession.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
+#include "common/MemberPlace.h"
 #include "common/Overwrite.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
-#include "LhaSession.h"
 
 namespace unlha {
 
@@ -49,6 +50,7 @@ class FileSink : public lzh::ByteSink {
 public:
     explicit FileSink(MemberFile &f) : m_file(f) {}
     bool Write(const uint8_t *data, std::size_t size) override { return m_file.Write(data, size); }
+
 private:
     MemberFile &m_file;
 };
@@ -68,29 +70,16 @@ std::string Ratio(uint64_t packed, uint64_t original) {
     return buf;
 }
 
-// True when some folder of rel below dest is a symbolic link (a write there could leave dest).
-bool PassesThroughLink(const std::string &dest, const std::string &rel) {
-    std::string path = dest;
-    std::size_t i = 0;
-    while (true) {
-        std::size_t sep = rel.find('\\', i);
-        while (sep != std::string::npos && platform::IsTrailPosition(rel, sep)) sep = rel.find('\\', sep + 1);
-        if (sep == std::string::npos) break;
-        path = JoinDosPath(path, rel.substr(i, sep - i));
-        auto native = platform::ToNativePath(path);
-        struct stat st;
-        if (native && ::lstat(native->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
-        i = sep + 1;
+// "." (also ".\." and the like): a name that stands for the folder it is extracted into.
+bool NamesCurrentFolder(const std::string &name) {
+    bool dot = false;
+    for (char c : name) {
+        if (c == '.')
+            dot = true;
+        else if (c != '\\' && c != '/')
+            return false;
     }
-    return false;
-}
-
-void SetExactTime(const std::string &dosPath, int64_t mtime) {
-    platform::FileTimes t;
-    t.lastWrite = mtime;
-    t.lastAccess = mtime;
-    t.creation = mtime;
-    platform::SetFileTimes(dosPath, t);
+    return dot && name.find("..") == std::string::npos;
 }
 
 }  // namespace
@@ -112,8 +101,7 @@ int ListArchive(Session &s) {
         std::snprintf(line, sizeof line, "%10llu %8llu %s %02d-%02d-%02d %02d:%02d:%02d %s %s %04X ",
                       static_cast<unsigned long long>(h.originalSize), static_cast<unsigned long long>(h.packedSize),
                       Ratio(h.packedSize, h.originalSize).c_str(), tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday,
-                      tm.tm_hour, tm.tm_min, tm.tm_sec, AttributeText(h.attribute).c_str(), h.methodId.c_str(),
-                      h.crc);
+                      tm.tm_hour, tm.tm_min, tm.tm_sec, AttributeText(h.attribute).c_str(), h.methodId.c_str(), h.crc);
         std::string name = DisplayName(h.name);
         if (h.IsDirectory()) name += '\\';
         if (h.IsSymlink()) name += " -> " + DisplayName(h.linkTarget);
@@ -160,7 +148,8 @@ int TestArchive(Session &s) {
         }
     }
     ReportUnmatched(s, used);
-    if (s.result == kOk) s.Say(platform::Sjis("書庫は正常です (") + std::to_string(sel.size()) + platform::Sjis(" ファイル)"));
+    if (s.result == kOk)
+        s.Say(platform::Sjis("書庫は正常です (") + std::to_string(sel.size()) + platform::Sjis(" ファイル)"));
     return s.result;
 }
 
@@ -190,43 +179,57 @@ int ExtractArchive(Session &s) {
     uint64_t needed = 0;
     for (std::size_t i : sel) needed += a.members[i].originalSize;
     if (auto free = platform::GetDiskFreeBytes64(dest.substr(0, 3)); free && *free < needed) {
-        std::string q = platform::Sjis("解凍先の空き容量が足りません (必要 ") + std::to_string(needed) + platform::Sjis(" バイト, 空き ") +
-                        std::to_string(*free) + platform::Sjis(" バイト)。");
+        std::string q = platform::Sjis("解凍先の空き容量が足りません (必要 ") + std::to_string(needed) +
+                        platform::Sjis(" バイト, 空き ") + std::to_string(*free) + platform::Sjis(" バイト)。");
         if (!Confirm(s, s.opt.askDiskSpace, q + platform::Sjis("\n続けますか？"), false))
             return s.Fail(kErrDiskSpace, q);
     }
 
-    struct FolderTime { std::string path; int64_t mtime; };
+    struct FolderTime {
+        std::string path;
+        int64_t mtime;
+    };
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
-        std::string name = withPaths ? h.name : platform::FileNamePart(h.name);
         if (!withPaths && h.IsDirectory()) continue;
+        // Control characters never reach a file name on disk (nor the output text).
+        const std::string stored = withPaths ? h.name : platform::FileNamePart(h.name);
+        const std::string shown = DisplayName(h.name);
+        std::string name = DisplayName(stored);
+        if (name != stored) {
+            s.Say(shown + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
+            s.warning = true;
+        }
+        if (h.IsDirectory() && NamesCurrentFolder(name)) {
+            // An archive made of "." holds a "." entry: the destination folder itself.
+            if (!s.opt.skipFolderMembers) folderTimes.push_back({dest, h.mtime});
+            continue;
+        }
         auto confined = ConfineMemberPath(name);
         if (!confined) {
-            s.Say(RejectedNameNote(h.name));
+            s.Say(RejectedNameNote(shown));
             s.warning = true;
             continue;
         }
         if (confined->changed) {
-            s.Say(ConfinementNote(h.name, *confined));
+            s.Say(ConfinementNote(shown, *confined));
             s.warning = true;
         }
         const std::string &rel = confined->path;
-        if (PassesThroughLink(dest, rel)) {
-            s.Say(h.name + platform::Sjis(" : シンボリックリンクを通るため書き出しませんでした"));
+        MemberPlace place = PrepareMemberPlace(dest, rel, h.IsDirectory());
+        if (place.result == MemberPlace::Result::ThroughLink) {
+            s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
             continue;
         }
-        std::string target = JoinDosPath(dest, rel);
-        std::size_t sep = platform::LastSeparator(rel);
-        std::string relFolder = sep == std::string::npos ? "" : rel.substr(0, sep);
-        if (!CreateFolders(dest, h.IsDirectory() ? rel : relFolder)) {
-            s.Fail(kErrMakeDirectory, platform::Sjis("フォルダを作れません: ") + target);
+        if (place.result == MemberPlace::Result::NoFolder) {
+            s.Fail(kErrMakeDirectory, platform::Sjis("フォルダを作れません: ") + place.path);
             continue;
         }
+        std::string target = place.path;
         if (h.IsDirectory()) {
             if (!s.opt.skipFolderMembers) folderTimes.push_back({target, h.mtime});
             continue;
@@ -247,9 +250,12 @@ int ExtractArchive(Session &s) {
                 if (c == '\\') c = '/';
             struct stat st;
             if (::lstat(nativeTarget->c_str(), &st) == 0) {
-                s.Say(target + platform::Sjis(" : 既に存在するため飛ばしました。"));
-                s.warning = true;
-                continue;
+                // A link standing there is replaced; anything else is kept.
+                if (!S_ISLNK(st.st_mode) || ::unlink(nativeTarget->c_str()) != 0) {
+                    s.Say(target + platform::Sjis(" : 既に存在するため飛ばしました。"));
+                    s.warning = true;
+                    continue;
+                }
             }
             if (::symlink(nativeLink.c_str(), nativeTarget->c_str()) != 0)
                 s.Fail(kErrFileOpen, platform::Sjis("リンクを作れません: ") + target);
@@ -287,19 +293,20 @@ int ExtractArchive(Session &s) {
             s.Fail(rc, h.name + " : " + err);
             continue;
         }
-        if (!file.Commit(h.dosDate, h.dosTime, h.attribute, true)) {
+        const uint32_t unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
+        // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
+        uint32_t attributes = h.attribute;
+        if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
+        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode)) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }
-        SetExactTime(target, h.mtime);
-        if (h.unixMode && h.os != kOsMsDos && !(h.attribute & 0x01)) {
-            if (auto native = platform::ToNativePath(target)) ::chmod(native->c_str(), *h.unixMode & 0777);
-        }
+        SetUnixTime(target, h.mtime);
         ++done;
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }
     // Folder times last: writing files into a folder changes its time.
-    for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetExactTime(it->path, it->mtime);
+    for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetUnixTime(it->path, it->mtime);
     ReportUnmatched(s, used);
     if (s.result == kOk && s.opt.progressLines > 0)
         s.Say(std::to_string(done) + platform::Sjis(" ファイルを解凍しました"));

@@ -108,7 +108,8 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     if (level <= 1) {
         h.dosTime = static_cast<uint16_t>(x.m_dosStamp);
         h.dosDate = static_cast<uint16_t>(x.m_dosStamp >> 16);
-        h.attribute = x.m_baseAttribute;
+        // Level 1: extended header 0x40 from MS-DOS outweighs the base header's byte.
+        h.attribute = static_cast<uint8_t>(level == 1 ? x.m_attributeBits : x.m_baseAttribute);
         h.os = b[0] + 2 - b[21] >= 25 ? x.m_osId : kOsMsDos;
     } else {
         h.attribute = x.m_extendedAttribute ? static_cast<uint8_t>(*x.m_extendedAttribute) : 0x20;
@@ -162,9 +163,21 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
     }
     if (h.level <= 1) {
         layout.timeField = CalendarToDosStamp(h.mtime);
-        layout.attribute = h.attribute;
         layout.baseName = h.level == 0 ? std::string_view(name) : std::string_view(file);
-        if (h.level == 1 && !dirField.empty()) layout.extended.push_back({0x02, dirField});
+        if (h.level == 0) {
+            layout.attribute = h.attribute;
+        } else {
+            // Level 1 keeps 0x20 in the base header, as readers that stop at any other value there
+            // expect, and the DOS attributes in extended header 0x40 (as level 2 and the program's
+            // own header rewriting do).
+            layout.attribute = 0x20;
+            if (!dirField.empty()) layout.extended.push_back({0x02, dirField});
+            if (h.attribute != 0x20)
+                layout.extended.push_back({0x40, std::string{static_cast<char>(h.attribute), '\0'}});
+            if (h.unixMode)
+                layout.extended.push_back(
+                    {0x50, std::string{static_cast<char>(*h.unixMode & 0xFF), static_cast<char>(*h.unixMode >> 8)}});
+        }
     } else {
         layout.timeField = static_cast<uint32_t>(h.mtime);
         layout.attribute = 0x20;

@@ -14,7 +14,7 @@ inline constexpr uint8_t kOsMsDos = 'M';
 inline constexpr uint8_t kOsUnix = 'U';
 
 struct MemberHeader {
-    std::string methodId = "-lh5-";
+    std::string methodId = lzh::MethodId(lzh::Method::Lh5);
     uint64_t packedSize = 0;    // compressed data only
     uint64_t originalSize = 0;
     int64_t mtime = 0;          // seconds since 1970 UTC
@@ -33,7 +33,7 @@ struct MemberHeader {
     std::vector<uint8_t> raw;   // header bytes as stored
 
     lzh::Method method() const { return lzh::MethodFromId(methodId); }
-    bool IsDirectory() const { return methodId == "-lhd-" || (attribute & 0x10); }
+    bool IsDirectory() const { return method() == lzh::Method::Lhd || (attribute & 0x10); }
     bool IsSymlink() const { return unixMode && ((*unixMode & 0170000) == 0120000); }
 };
 

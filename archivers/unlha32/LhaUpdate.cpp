@@ -105,7 +105,12 @@ int AddToArchive(Session &s) {
         if (plainFolder && s.opt.recurse < 2) {
             found.push_back(named);  // the folder alone
         } else {
-            found = CollectFiles(base, named, recurse, s.opt.storePaths);
+            std::vector<std::string> unmapped;
+            found = CollectFiles(base, named, recurse, s.opt.storePaths, &unmapped);
+            for (const std::string &u : unmapped) {
+                s.Say(UnmappedNameText(u) + platform::Sjis(" : 名前を Shift-JIS で表せないため格納しませんでした"));
+                s.warning = true;
+            }
             // "dir\*.*" stands for the folder itself too.
             std::size_t sep = platform::LastSeparator(named);
             std::string last = sep == std::string::npos ? named : named.substr(sep + 1);

@@ -491,10 +491,21 @@ TEST_F(DocFixture, MakesSelfExtractingArchiveThatOpensAndRecompressesToLzh) {
     EXPECT_STREQ(doc.GetKindName(), "LHA-SFX");
     EXPECT_EQ(doc.GetCount(), 3);
 
-    // A stale archive under the new name is replaced, not added to.
+    // A file under the new name is kept unless the user says to replace it; replaced, it is not added to.
     Make("x", "lha a ../sfx/setup.LZH sub/c.txt");
+    const std::string unrelated = ReadText(m_dir + "/sfx/setup.LZH");
+    const std::string exeBytes = ReadText(exe);
+    const std::string question = Dos(m_dir + "/sfx/setup.LZH") + Sjis(" は既に存在します。\n上書きしますか？");
     m_dialogs.m_recompress = {3, 1, 0, 0};
+    m_answers.Answer(platform::IDNO);
     doc.OnRecompress();
+    ASSERT_EQ(m_answers.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(ReadText(m_dir + "/sfx/setup.LZH"), unrelated);
+    EXPECT_EQ(ReadText(exe), exeBytes);
+    EXPECT_EQ(doc.GetPathName(), Dos(exe));
+    m_answers.Answer(platform::IDYES);
+    doc.OnRecompress();
+    EXPECT_EQ(m_answers.Texts(), (std::vector<std::string>{question, question}));
     EXPECT_EQ(m_dialogs.m_recompressShown.method, 1);
     EXPECT_EQ(m_dialogs.m_recompressShown.applySort, 1);
     EXPECT_EQ(doc.GetPathName(), Dos(m_dir + "/sfx/setup.LZH"));

@@ -57,6 +57,36 @@ TEST(CommandFront, OnlyTheArchiveTheDestinationAndResponseFilesBecomePaths) {
     }
 }
 
+// Files to add stay relative to the current folder (DOS form); only a base folder ending in '/' and
+// absolute names become DOS paths.
+TEST(CommandFront, FilesToAddStayRelative) {
+    TempDir here;
+    for (const char *folder : {"a", "l", "docs"}) fs::create_directories(here.Path() + "/" + folder);
+    WriteBytes(here.Path() + "/name.txt", "");
+    InFolder cd(here.Path());
+    const std::string d = Dos(here.Path()) + "\\";
+    const FrontSyntax lha{true, {"x", "e"}, {"a", "u", "m"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"l", "t.lzh"}, "l \"" + d + "t.lzh\""},
+        {{"a", "-x1", "-r2", "t.lzh", "docs"}, "a -x1 -r2 \"" + d + "t.lzh\" \"docs\""},
+        {{"a", "t.lzh", "docs/sub/x.txt", "name.txt", "*.c"},
+         "a \"" + d + "t.lzh\" \"docs\\sub\\x.txt\" \"name.txt\" \"*.c\""},
+        {{"u", "t.lzh", "base/", "a"}, "u \"" + d + "t.lzh\" \"" + d + "base\\\" \"a\""},
+        {{"m", "t.lzh", "/abs/f.txt", "../up.txt"}, "m \"" + d + "t.lzh\" \"" + Dos("/abs/f.txt") + "\" \"..\\up.txt\""},
+        {{"x", "t.lzh", "out/", "name.txt"}, "x \"" + d + "t.lzh\" \"" + d + "out\\\" \"name.txt\""},
+        {{"d", "t.lzh", "docs"}, "d \"" + d + "t.lzh\" \"docs\""},
+    };
+    for (const auto &c : cases) {
+        std::string line, error;
+        ASSERT_TRUE(BuildFrontCommand(c.args, lha, line, error)) << error;
+        EXPECT_EQ(line, c.line);
+    }
+}
+
 TEST(CommandFront, ExitStatusTellsSkippedFromFailed) {
     struct Case {
         int result, status;

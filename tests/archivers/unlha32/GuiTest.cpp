@@ -133,3 +133,41 @@ TEST(Gui, ProgressDialogCancelStopsCleanly) {
     EXPECT_EQ(Tree(dest), Tree(s / "src"));
     unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(600));
 }
+
+// The move command asks before deleting the added files; -jyd1 (sent by the program's
+// recompression and move-add) deletes them without a question.
+TEST(Gui, MoveAsksBeforeDeletingUnlessTold) {
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QApplication app(argc, argv);
+    QWidget window;
+    Scratch s;
+    int asked = 0;
+    QTimer answerNo;
+    QObject::connect(&answerNo, &QTimer::timeout, [&]() {
+        if (auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ++asked;
+            b->button(QMessageBox::No)->click();
+        }
+    });
+    answerNo.start(5);
+    struct Case {
+        const char *switches;
+        int questions;
+        bool deleted;
+    };
+    const Case cases[] = {{"", 1, false}, {"-jyd1 ", 0, true}, {"-jyd1 -a1x1 ", 0, true}};
+    for (const Case &c : cases) {
+        WriteFile(s / "src" / "a.txt", Text(1000));
+        asked = 0;
+        std::string out;
+        EXPECT_EQ(RunWith(&window, std::string("m ") + c.switches + "\"" + Dos(s / "m.lzh") + "\" \"" +
+                                       DosFolder(s / "src") + "\" a.txt",
+                          &out),
+                  0)
+            << c.switches << out;
+        EXPECT_EQ(asked, c.questions) << c.switches;
+        EXPECT_EQ(!fs::exists(s / "src" / "a.txt"), c.deleted) << c.switches;
+    }
+}

@@ -4,6 +4,8 @@
 
 #include "LhaHeader.h"
 #include "SfxFormat.h"
+#include "lzh/LzhCrc.h"
+#include "LhaTestUtil.h"
 
 using namespace unlha;
 
@@ -114,4 +116,64 @@ TEST(Header, FirstHeaderIsFoundBehindAStub) {
     f = MemFile(none);
     EXPECT_FALSE(FindFirstHeader(f));
     std::fclose(f);
+}
+
+// Level-0 headers with the Unix extension some peers add after the data CRC: 'U', a minor
+// version, the exact time, the mode, user and group ids.
+TEST(Header, LevelZeroUnixExtensionGivesModeAndTime) {
+    const std::string name = "ro.txt", data = "data";
+    const uint32_t mtime = 1500000001;  // odd: only the extension holds it exactly
+    std::vector<uint8_t> b = {0, 0, '-', 'l', 'h', '0', '-'};
+    auto put = [&b](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(4, 4);
+    put(4, 4);
+    uint16_t dd, dt;
+    UnixToDos(mtime, dd, dt);
+    put(dt, 2);
+    put(dd, 2);
+    b.push_back(0x20);
+    b.push_back(0);
+    b.push_back(static_cast<uint8_t>(name.size()));
+    b.insert(b.end(), name.begin(), name.end());
+    put(UpdateCrc16Fast(0, data.data(), data.size()), 2);
+    b.push_back('U');
+    b.push_back(0);
+    put(mtime, 4);
+    put(0100444, 2);
+    put(1000, 2);
+    put(1000, 2);
+    b[0] = static_cast<uint8_t>(b.size() - 2);
+    uint8_t sum = 0;
+    for (std::size_t i = 2; i < b.size(); ++i) sum = static_cast<uint8_t>(sum + b[i]);
+    b[1] = sum;
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(0);
+
+    std::FILE *f = MemFile(b);
+    MemberHeader r;
+    std::string err;
+    ASSERT_EQ(ReadHeader(f, r, err), HeaderStatus::Ok) << err;
+    std::fclose(f);
+    EXPECT_EQ(r.os, kOsUnix);
+    ASSERT_TRUE(r.unixMode);
+    EXPECT_EQ(*r.unixMode, 0100444u);
+    EXPECT_EQ(r.mtime, mtime);
+    EXPECT_EQ(r.name, name);
+
+    using namespace unlha_test;
+    Scratch s;
+    Library lib;
+    WriteFile(s / "u0.lzh", std::string(b.begin(), b.end()));
+    std::string out;
+    mode_t old = ::umask(022);
+    int rc = lib.Run("x \"" + Dos(s / "u0.lzh") + "\" \"" + DosFolder(s / "out") + "\"", &out);
+    ::umask(old);
+    ASSERT_EQ(rc, 0) << out;
+    struct stat st {};
+    ASSERT_EQ(::stat((s / "out" / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(st.st_mtime, mtime);
+    EXPECT_EQ(ReadFile(s / "out" / name), data);
 }

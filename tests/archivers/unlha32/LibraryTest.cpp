@@ -1,6 +1,7 @@
 // The program's LZH command lines, run through the loaded Unlha32.so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/Overwrite.h"
@@ -156,9 +157,41 @@ TEST_F(LibraryTest, DeleteRenameAndArchiveTime) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "renamed.txt"), 1) << out;
     EXPECT_EQ(lib.Run("t " + Dos(arc)), 0);
 
-    Response("all.txt", {"\"docs\"", "\"renamed.txt\""});
+    Response("all.txt", {"\"docs\"", "\"docs\\*.*\"", "\"renamed.txt\""});
     ASSERT_EQ(lib.Run("d -p \"" + Dos(arc) + "\" @" + Dos(s / "all.txt"), &out), 0) << out;
     EXPECT_FALSE(fs::exists(arc));  // nothing left
+}
+
+// A plain name selects that member only; a folder's tree is "dir\*.*".
+TEST_F(LibraryTest, PlainNameSelectsThatMemberOnly) {
+    const std::string original = ReadFile(arc);
+    const std::vector<std::string> all = Members();
+    ASSERT_EQ(std::count(all.begin(), all.end(), "docs\\"), 1);
+    struct Case {
+        const char *name;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"docs", {"readme.txt", "docs\\a.txt", "docs\\sub\\", "docs\\sub\\b.bin"}},
+        {"docs\\", {"readme.txt", "docs\\a.txt", "docs\\sub\\", "docs\\sub\\b.bin"}},
+        {"docs\\sub", {"readme.txt", "docs\\", "docs\\a.txt", "docs\\sub\\b.bin"}},
+        {"docs\\*.*", {"readme.txt", "docs\\"}},
+        {"DOCS\\A.TXT", {"readme.txt", "docs\\", "docs\\sub\\", "docs\\sub\\b.bin"}},
+    };
+    for (const Case &c : cases) {
+        WriteFile(arc, original);
+        ASSERT_EQ(lib.Run(std::string("d \"") + Dos(arc) + "\" \"" + c.name + "\"", &out), 0) << c.name << out;
+        std::vector<std::string> left = Members(), want = c.left;
+        std::sort(left.begin(), left.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want) << c.name;
+    }
+    // Extracting a folder entry by its plain name makes the folder, nothing below it.
+    WriteFile(arc, original);
+    fs::path d = s / "plain";
+    ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\" docs", &out), 0) << out;
+    EXPECT_TRUE(fs::is_directory(d / "docs"));
+    EXPECT_TRUE(Tree(d).empty());
 }
 
 TEST_F(LibraryTest, RecompressMovesWorkFilesInResponseOrder) {

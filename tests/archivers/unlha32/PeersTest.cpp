@@ -121,3 +121,77 @@ TEST_F(PeersTest, Lh2MembersDecodeExactly) {
         for (const auto &[name, data] : members) EXPECT_EQ(ReadFile(u / name), data) << name;
     }
 }
+
+// A self-extracting archive: the stub is small and holds nothing that reads as a member header
+// ("-lh5-" and the like), so peers that look for an archive in a file's first 64 KiB find ours.
+// bsdtar and unar look for LZH only behind a DOS stub, never behind an ELF one, so they are no
+// readers of it.
+TEST_F(PeersTest, SelfExtractingArchivesAreReadByPeers) {
+    const std::string stub = ReadFile(TANSU_BIN_DIR "/tansu-sfx");
+    ASSERT_FALSE(stub.empty());
+    EXPECT_LT(stub.size() + 16, 65536u);
+    for (std::size_t i = 0; i + 5 <= stub.size(); ++i)
+        if (stub[i] == '-' && stub[i + 4] == '-' && (stub[i + 1] == 'l' || stub[i + 1] == 'p'))
+            ADD_FAILURE() << "header-like text at " << i << ": " << stub.substr(i, 5);
+
+    fs::path arc = s / "setup.lzh";
+    std::string out;
+    ASSERT_EQ(lib.Run("a -r2 -x1 \"" + Dos(arc) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out), 0) << out;
+    fs::path exeDir = s / "exe";
+    fs::create_directories(exeDir);
+    ASSERT_EQ(lib.Run("s -x1 \"" + Dos(arc) + "\" \"" + DosFolder(exeDir) + "\"", &out), 0) << out;
+    const std::string exe = (exeDir / "setup.exe").string();
+    struct Peer {
+        const char *tool;
+        std::string extract;  // run in the destination folder
+    };
+    const Peer peers[] = {{"lhasa", "lhasa xq '" + exe + "'"},
+                          {"lha", "lha xq '" + exe + "'"},
+                          {"7zz", "7zz x -y '" + exe + "' >/dev/null"}};
+    bool any = false;
+    for (const Peer &p : peers) {
+        if (!HaveTool(p.tool)) continue;
+        any = true;
+        fs::path d = s / (std::string("x-") + p.tool);
+        fs::create_directories(d);
+        EXPECT_EQ(Shell("cd '" + d.string() + "' && " + p.extract, &out), 0) << p.tool << out;
+        EXPECT_EQ(Tree(d), Tree(src)) << p.tool;
+    }
+    if (HaveTool("lhasa")) {
+        EXPECT_EQ(Shell("lhasa t '" + exe + "'", &out), 0) << out;
+        EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
+
+// Level 1 keeps 0x20 in the base header's attribute byte (bsdtar stops at any other value there)
+// and the DOS attributes in an extended header: folders and read-only files survive both ways.
+TEST_F(PeersTest, LevelOneAttributesKeepPeersReading) {
+    WriteFile(src / "ro.txt", "read only");
+    fs::permissions(src / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::path arc = s / "l1.lzh";
+    std::string out;
+    ASSERT_EQ(lib.Run("a -h1 -r2 -x1 \"" + Dos(arc) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out), 0) << out;
+    ASSERT_EQ(lib.Run("l \"" + Dos(arc) + "\"", &out), 0) << out;
+    EXPECT_NE(out.find("a--r -lh0- BBD3 ro.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find(" dir\\"), std::string::npos) << out;
+    fs::path d = s / "ours";
+    ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << out;
+    EXPECT_EQ(Tree(d), Tree(src));
+    EXPECT_EQ(fs::status(d / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    const std::pair<const char *, std::string> peers[] = {
+        {"bsdtar", "bsdtar xf '" + arc.string() + "'"},
+        {"lhasa", "lhasa xq '" + arc.string() + "'"},
+        {"lha", "lha xq '" + arc.string() + "'"}};
+    bool any = false;
+    for (const auto &[tool, command] : peers) {
+        if (!HaveTool(tool)) continue;
+        any = true;
+        fs::path p = s / (std::string("l1-") + tool);
+        fs::create_directories(p);
+        EXPECT_EQ(Shell("cd '" + p.string() + "' && " + command, &out), 0) << tool << out;
+        EXPECT_EQ(Tree(p), Tree(src)) << tool;
+        EXPECT_TRUE(fs::is_directory(p / "dir")) << tool;
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
