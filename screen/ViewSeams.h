@@ -1,5 +1,5 @@
-// What the main view hands to the separate viewer window and to the in-place text mode, and
-// the record it keeps while the viewer window shows a member.
+// What the main view hands to the separate viewer window, and the record it keeps while the
+// viewer window shows a member.
 #pragma once
 #include <cstdint>
 #include <functional>
