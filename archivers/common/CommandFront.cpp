@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "common/CommandLine.h"
 #include "common/ErrorCodes.h"
@@ -46,6 +48,30 @@ bool Extracts(const FrontSyntax &syntax, const std::string &command, const std::
 }
 
 }  // namespace
+
+void WriteFrontText(std::string_view cp932, std::FILE *to) {
+    // Line by line: lines of ASCII pass as they are and only the others go through the converter
+    // ('\n' is never part of a double-byte character, so the cuts change nothing).
+    std::string text;
+    text.reserve(cp932.size() + cp932.size() / 4);
+    std::size_t pos = 0;
+    while (pos < cp932.size()) {
+        std::size_t end = cp932.find('\n', pos);
+        end = end == std::string_view::npos ? cp932.size() : end + 1;
+        std::string_view piece = cp932.substr(pos, end - pos);
+        bool ascii = true;
+        for (unsigned char c : piece) ascii &= c < 0x80;
+        if (ascii)
+            text.append(piece);
+        else
+            text += platform::Cp932ToUtf8(piece);
+        pos = end;
+    }
+    std::size_t kept = 0;
+    for (char c : text)
+        if (c != '\r') text[kept++] = c;
+    std::fwrite(text.data(), 1, kept, to);
+}
 
 int FrontExitStatus(int result) {
     if (result == kOk) return 0;
@@ -119,13 +145,11 @@ int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<char> out(16u << 20);
-    int r = entry(nullptr, line.c_str(), out.data(), uint32_t(out.size()));
-    std::string text = platform::Cp932ToUtf8(out.data());
-    std::string plain;
-    for (char c : text)
-        if (c != '\r') plain.push_back(c);
-    std::fputs(plain.c_str(), stdout);
+    // Left unfilled: only the pages the text reaches are ever touched.
+    constexpr uint32_t kOutputSize = 16u << 20;
+    std::unique_ptr<char[]> out(new char[kOutputSize]);
+    int r = entry(nullptr, line.c_str(), out.get(), kOutputSize);
+    WriteFrontText(std::string_view(out.get(), strnlen(out.get(), kOutputSize)), stdout);
     if (r != 0) std::fprintf(stderr, "error 0x%04X\n", unsigned(r));
     return FrontExitStatus(r);
 }

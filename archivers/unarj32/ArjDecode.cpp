@@ -15,28 +15,9 @@ constexpr int kNC = 510, kNT = 19, kNP = 17, kCBit = 9, kTBit = 5, kPBit = 5;
 
 class BitInput {
 public:
-    explicit BitInput(const ArjRead &read) : m_read(read), m_buf(new unsigned char[1 << 16]) {}
+    explicit BitInput(const ArjRead &read) : m_read(read), m_buf(new unsigned char[kBuffer + 8]) {}
     uint32_t Peek16() {
-        if (m_bits >= 16) return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF;
-        while (m_bits < 16 && m_pos + 6 <= m_len && m_bits <= 8) {
-            for (int k = 0; k < 6; ++k) m_acc = (m_acc << 8) | m_buf[m_pos++];
-            m_bits += 48;
-        }
-        while (m_bits < 16) {
-            if (m_pos == m_len) {
-                m_len = m_eof ? 0 : m_read(m_buf.get(), 1 << 16);
-                m_pos = 0;
-                if (m_len == 0) {
-                    m_eof = true;
-                    ++m_overrun;
-                    m_acc = (m_acc << 8);
-                    m_bits += 8;
-                    continue;
-                }
-            }
-            m_acc = (m_acc << 8) | m_buf[m_pos++];
-            m_bits += 8;
-        }
+        if (m_bits < 16) Refill();
         return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF;
     }
     // Drops n bits of the 16 last peeked (callers peek first).
@@ -51,6 +32,39 @@ public:
     bool Overrun() const { return m_overrun > 4; }
 
 private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+
+    // Tops the accumulator up to at least 56 bits: one big-endian load inside the buffer, byte by
+    // byte at its end, zero bytes past the end of the stream.
+    void Refill() {
+        if (m_pos + 8 <= m_len) {
+            uint64_t v;
+            std::memcpy(&v, m_buf.get() + m_pos, 8);
+            v = __builtin_bswap64(v);
+            int take = (63 - m_bits) >> 3;  // whole bytes that fit beside the bits kept
+            m_acc = (m_acc << (8 * take)) | (v >> (64 - 8 * take));
+            m_bits += 8 * take;
+            m_pos += std::size_t(take);
+            return;
+        }
+        while (m_bits < 16) {
+            if (m_pos == m_len) {
+                m_len = m_eof ? 0 : m_read(m_buf.get(), kBuffer);
+                m_pos = 0;
+                if (m_len == 0) {
+                    m_eof = true;
+                    ++m_overrun;
+                    m_acc = (m_acc << 8);
+                    m_bits += 8;
+                    continue;
+                }
+                if (m_len >= 8) return Refill();
+            }
+            m_acc = (m_acc << 8) | m_buf[m_pos++];
+            m_bits += 8;
+        }
+    }
+
     const ArjRead &m_read;
     std::unique_ptr<unsigned char[]> m_buf;
     std::size_t m_pos = 0, m_len = 0;
@@ -62,7 +76,8 @@ private:
 
 class Window {
 public:
-    Window(uint64_t size, const ArjArchive::Sink &emit) : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]()) {}
+    Window(uint64_t size, const ArjArchive::Sink &emit)
+        : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]()) {}
     bool Literal(unsigned char c) {
         m_data[m_pos++] = c;
         --m_left;
@@ -72,9 +87,19 @@ public:
         uint32_t from = (m_pos - distance - 1) & (kWindow - 1);
         if (length > m_left) length = uint32_t(m_left);
         if (m_pos + length < kWindow && from + length < kWindow) {
-            // No wrap on either side: a plain forward copy (overlap repeats bytes, as it must).
-            unsigned char *d = m_data.get();
-            for (uint32_t k = 0; k < length; ++k) d[m_pos + k] = d[from + k];
+            // No wrap on either side: a forward copy in which an overlap repeats bytes, as it must.
+            unsigned char *d = m_data.get() + m_pos;
+            const unsigned char *f = m_data.get() + from;
+            uint32_t gap = distance + 1;
+            if (gap >= length) {
+                std::memcpy(d, f, length);
+            } else if (gap >= 8) {
+                uint32_t k = 0;
+                for (; k + 8 <= length; k += 8) std::memcpy(d + k, f + k, 8);
+                for (; k < length; ++k) d[k] = f[k];
+            } else {
+                for (uint32_t k = 0; k < length; ++k) d[k] = f[k];
+            }
             m_pos += length;
             m_left -= length;
             return true;
@@ -289,28 +314,20 @@ bool DecodeArjFastest(const ArjRead &read, uint64_t size, const ArjArchive::Sink
     BitInput in(read);
     Window w(size, emit);
     while (w.Left() > 0) {
-        // Length: unary prefix of up to 7 one bits, then as many bits as ones were read.
-        uint32_t plus = 0, power = 1;
-        int width = 0;
-        for (; width < 7; ++width) {
-            if (!in.Get(1)) break;
-            plus += power;
-            power <<= 1;
-        }
-        uint32_t c = plus + in.Get(width);
+        // Length: a unary prefix of up to 7 one bits (counted in one peek), then as many bits as ones.
+        uint32_t ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+        int width = int(ones < 7 ? ones : 7);
+        in.Skip(width < 7 ? width + 1 : 7);
+        uint32_t c = (1u << width) - 1 + in.Get(width);
         if (c == 0) {
             if (!w.Literal(uint8_t(in.Get(8)))) return false;
         } else {
             uint32_t length = c - 1 + 3;
-            plus = 0;
-            power = 1u << 9;
-            width = 9;
-            for (; width < 13; ++width) {
-                if (!in.Get(1)) break;
-                plus += power;
-                power <<= 1;
-            }
-            uint32_t distance = plus + in.Get(width);
+            // Position: up to 4 one bits, then 9 bits more than ones were read.
+            ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+            int more = int(ones < 4 ? ones : 4);
+            in.Skip(more < 4 ? more + 1 : 4);
+            uint32_t distance = (((1u << more) - 1) << 9) + in.Get(9 + more);
             if (!w.Copy(distance, length)) return false;
         }
         if (in.Overrun()) return false;
