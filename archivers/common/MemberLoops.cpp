@@ -44,8 +44,8 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
         const std::string &name = source.Name(i);
         std::string message;
-        int er = source.Extract(i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); },
-                                message);
+        int er = source.Extract(
+            i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); }, message);
         if (progress.Cancelled()) return Cancelled(out);
         if (er == kOk) {
             out.Append(Msg("  テスト  ") + name + "  OK\r\n");
@@ -56,8 +56,10 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
         }
     }
     result = source.Finish(result, out);
-    if (result == kOk) out.Append(Msg("エラーはありません。\r\n"));
-    else out.Append(std::to_string(errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
+    if (result == kOk)
+        out.Append(Msg("エラーはありません。\r\n"));
+    else
+        out.Append(std::to_string(errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
     return result;
 }
 
@@ -65,6 +67,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                    const std::string &dest, const ExtractSettings &settings, int result, OutputBuffer &out) {
     OverwritePolicy policy(owner, settings.rules);
     Progress progress(owner, Msg("展開中"), TotalSize(source, picked));
+    const uint32_t umask = CurrentUmask();
     auto fail = [&](int er) { result = WorseResult(result, er); };
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
@@ -97,14 +100,17 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (folderMember) {
             if (settings.stampFolders) {
-                if (facts.exactTime) SetUnixTime(place.path, *facts.exactTime);
-                else SetDosTime(place.path, facts.dosDate, facts.dosTime);
+                if (facts.exactTime)
+                    SetUnixTime(place.path, *facts.exactTime);
+                else
+                    SetDosTime(place.path, facts.dosDate, facts.dosTime);
             }
             continue;
         }
         if (facts.refused) {
             std::string message;
-            int er = source.Extract(i, [](const unsigned char *, std::size_t) { return false; }, message);
+            int er = source.Extract(
+                i, [](const unsigned char *, std::size_t) { return false; }, message);
             out.Append(name + message + "\r\n");
             fail(er == kOk ? kErrNotSupport : er);
             continue;
@@ -121,7 +127,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
         if (action == OverwritePolicy::Action::Skip) continue;
-        MemberFile file;
+        MemberFile file(umask);
         if (!file.Open(target)) {
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));
             fail(kErrFileOpen);
@@ -135,7 +141,8 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             file.Discard();
             return Cancelled(out);
         }
-        if (er == kOk && !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode)) {
+        if (er == kOk &&
+            !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode, facts.exactTime)) {
             er = kErrCannotWrite;
             message = Msg(" : 書き込めません。");
         }
@@ -145,7 +152,6 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             fail(er);
             continue;
         }
-        if (facts.exactTime) SetUnixTime(target, *facts.exactTime);
         out.Append(Msg("  展開  ") + rel + "\r\n");
     }
     return source.Finish(result, out);

@@ -288,17 +288,25 @@ private:
     bool m_ok;
 };
 
-// A reused libdeflate decompressor of the calling thread.
-libdeflate_decompressor *WholeDecoder() {
-    struct Holder {
-        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
-        ~Holder() {
-            if (d) libdeflate_free_decompressor(d);
-        }
-    };
-    thread_local Holder holder;
-    return holder.d;
-}
+// The whole-member decoder of the calling thread and its buffers, kept from member to member so
+// that each member does not map and fault in fresh pages.
+struct WholeDecoder {
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    std::unique_ptr<unsigned char[]> packed, plain;
+    std::size_t packedRoom = 0, plainRoom = 0;
+    bool busy = false;  // a sink that runs events may start another member on this thread
+    ~WholeDecoder() {
+        if (d) libdeflate_free_decompressor(d);
+    }
+    static WholeDecoder &Get() {
+        thread_local WholeDecoder decoder;
+        return decoder;
+    }
+    void Reserve(std::size_t packedSize, std::size_t plainSize) {
+        if (packedSize > packedRoom) packed.reset(new unsigned char[packedRoom = packedSize]);
+        if (plainSize > plainRoom) plain.reset(new unsigned char[plainRoom = plainSize]);
+    }
+};
 
 }  // namespace
 
@@ -345,20 +353,21 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         std::size_t n;
         while ((n = in.Next(inBuf.get(), kChunk)) > 0)
             if (!emit(inBuf.get(), n)) break;
-    } else if (DecodedWhole(e) && WholeDecoder()) {
+    } else if (DecodedWhole(e) && WholeDecoder::Get().d && !WholeDecoder::Get().busy) {
         // The whole member in memory: one call of the faster decoder.
-        std::unique_ptr<unsigned char[]> packed(new unsigned char[e.compressedSize + 1]);
-        std::unique_ptr<unsigned char[]> plain(new unsigned char[e.size + 1]);
+        WholeDecoder &whole = WholeDecoder::Get();
+        whole.busy = true;
+        whole.Reserve(std::size_t(e.compressedSize) + 1, std::size_t(e.size) + 1);
+        unsigned char *packed = whole.packed.get(), *plain = whole.plain.get();
         std::size_t got = 0, n;
-        while ((n = in.Next(packed.get() + got, std::size_t(e.compressedSize) - got)) > 0) got += n;
+        while ((n = in.Next(packed + got, std::size_t(e.compressedSize) - got)) > 0) got += n;
         if (!in.Failed()) {
             std::size_t used = 0, made = 0;
-            switch (libdeflate_deflate_decompress_ex(WholeDecoder(), packed.get(), got, plain.get(),
-                                                     std::size_t(e.size), &used, &made)) {
+            switch (libdeflate_deflate_decompress_ex(whole.d, packed, got, plain, std::size_t(e.size), &used, &made)) {
             case LIBDEFLATE_SUCCESS:
                 for (std::size_t done = 0; done < made;) {
                     std::size_t piece = std::min(kChunk, made - done);
-                    if (!emit(plain.get() + done, piece)) break;
+                    if (!emit(plain + done, piece)) break;
                     done += piece;
                 }
                 break;
@@ -366,6 +375,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
             default: streamError = true; break;
             }
         }
+        whole.busy = false;
     } else if (e.method == 8) {
         z_stream z{};
         if (inflateInit2(&z, -15) != Z_OK) return kErrNoMemory;
