@@ -131,8 +131,17 @@ struct HuffTable {
     int nchar = 0, tableBits = 0;
     std::vector<uint16_t> table, left, right;
     const uint8_t *lengths = nullptr;
+    // The lookup as decoded: symbol | code length << 16, or tree node | kTreeNode.
+    std::vector<uint32_t> fast;
+    static constexpr uint32_t kTreeNode = 1u << 31;
 
-    void Fill(uint16_t symbol) { std::fill(table.begin(), table.end(), symbol); }
+    void Finish() {
+        fast.resize(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            uint32_t j = table[i];
+            fast[i] = int(j) < nchar ? j | uint32_t(lengths[j]) << 16 : j | kTreeNode;
+        }
+    }
     bool Build(int n, const uint8_t *len, int bits) {
         nchar = n;
         tableBits = bits;
@@ -179,13 +188,19 @@ struct HuffTable {
             }
             start[l] = next;
         }
+        Finish();
         return true;
     }
     // Decodes one symbol; the peeked 16 bits give the table index and the tree path.
     int Decode(BitInput &in) const {
         uint32_t bits16 = in.Peek16();
-        uint32_t j = table[bits16 >> (16 - tableBits)];
-        if (int(j) >= nchar) {
+        uint32_t entry = fast[bits16 >> (16 - tableBits)];
+        if (!(entry & kTreeNode)) {
+            in.Skip(int(entry >> 16));
+            return int(entry & 0xFFFF);
+        }
+        uint32_t j = entry & 0xFFFF;
+        {
             uint32_t mask = 1u << (15 - tableBits);
             do {
                 if (j >= left.size() || mask == 0) return -1;
@@ -214,6 +229,7 @@ public:
             m_pt.table.assign(256, uint16_t(c));
             m_pt.left.assign(2 * std::size_t(nn), 0);
             m_pt.right.assign(2 * std::size_t(nn), 0);
+            m_pt.Finish();
             return true;
         }
         if (n > nn) return false;
@@ -252,6 +268,7 @@ public:
             m_c.table.assign(4096, uint16_t(c));
             m_c.left.assign(2 * kNC, 0);
             m_c.right.assign(2 * kNC, 0);
+            m_c.Finish();
             return true;
         }
         if (n > kNC) return false;
