@@ -90,12 +90,17 @@ public:
             // No wrap on either side: a forward copy in which an overlap repeats bytes, as it must.
             unsigned char *d = m_data.get() + m_pos;
             const unsigned char *f = m_data.get() + from;
-            uint32_t gap = distance + 1;
-            if (gap >= length) {
+            if (from > m_pos) {
+                std::memmove(d, f, length);  // the source lies ahead: nothing is read after it is written
+            } else if (uint32_t gap = m_pos - from; gap >= length) {
                 std::memcpy(d, f, length);
             } else if (gap >= 8) {
                 uint32_t k = 0;
-                for (; k + 8 <= length; k += 8) std::memcpy(d + k, f + k, 8);
+                for (; k + 8 <= length; k += 8) {
+                    uint64_t v;
+                    std::memcpy(&v, f + k, 8);
+                    std::memcpy(d + k, &v, 8);
+                }
                 for (; k < length; ++k) d[k] = f[k];
             } else {
                 for (uint32_t k = 0; k < length; ++k) d[k] = f[k];
@@ -135,18 +140,23 @@ struct HuffTable {
     std::vector<uint32_t> fast;
     static constexpr uint32_t kTreeNode = 1u << 31;
 
-    void Finish() {
-        fast.resize(table.size());
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            uint32_t j = table[i];
-            fast[i] = int(j) < nchar ? j | uint32_t(lengths[j]) << 16 : j | kTreeNode;
-        }
+    // One symbol for every code (a table of a single symbol of no bits).
+    void Single(int n, int bits, uint16_t symbol, const uint8_t *len) {
+        nchar = n;
+        tableBits = bits;
+        lengths = len;
+        fast.assign(std::size_t(1) << bits, symbol);
+        left.assign(2 * std::size_t(n), 0);
+        right.assign(2 * std::size_t(n), 0);
     }
     bool Build(int n, const uint8_t *len, int bits) {
         nchar = n;
         tableBits = bits;
         lengths = len;
+        // Short codes go straight into the lookup; long ones grow trees from roots in table.
         table.assign(std::size_t(1) << bits, 0);
+        fast.resize(table.size());
+        std::size_t firstRoot = table.size();
         left.assign(2 * std::size_t(n), 0);
         right.assign(2 * std::size_t(n), 0);
         uint32_t count[17] = {}, start[18] = {}, weight[17] = {};
@@ -170,10 +180,11 @@ struct HuffTable {
             uint32_t next = start[l] + weight[l];
             if (l <= bits) {
                 if (next > table.size()) return false;
-                for (uint32_t i = start[l]; i < next; ++i) table[i] = uint16_t(ch);
+                for (uint32_t i = start[l]; i < next; ++i) fast[i] = uint32_t(ch) | uint32_t(l) << 16;
             } else {
                 uint32_t k = start[l];
                 if ((k >> jut) >= table.size()) return false;
+                firstRoot = std::min<std::size_t>(firstRoot, k >> jut);
                 uint16_t *p = &table[k >> jut];
                 for (int i = l - bits; i > 0; --i) {
                     if (*p == 0) {
@@ -188,7 +199,8 @@ struct HuffTable {
             }
             start[l] = next;
         }
-        Finish();
+        for (std::size_t i = firstRoot; i < table.size(); ++i)
+            if (table[i]) fast[i] = table[i] | kTreeNode;
         return true;
     }
     // Decodes one symbol; the peeked 16 bits give the table index and the tree path.
@@ -223,13 +235,7 @@ public:
             int c = int(m_in.Get(nbit));
             if (c >= nn) return false;
             std::memset(m_ptLen, 0, sizeof m_ptLen);
-            m_pt.nchar = nn;
-            m_pt.tableBits = 8;
-            m_pt.lengths = m_ptLen;
-            m_pt.table.assign(256, uint16_t(c));
-            m_pt.left.assign(2 * std::size_t(nn), 0);
-            m_pt.right.assign(2 * std::size_t(nn), 0);
-            m_pt.Finish();
+            m_pt.Single(nn, 8, uint16_t(c), m_ptLen);
             return true;
         }
         if (n > nn) return false;
@@ -262,13 +268,7 @@ public:
             int c = int(m_in.Get(kCBit));
             if (c >= kNC) return false;
             std::memset(m_cLen, 0, sizeof m_cLen);
-            m_c.nchar = kNC;
-            m_c.tableBits = 12;
-            m_c.lengths = m_cLen;
-            m_c.table.assign(4096, uint16_t(c));
-            m_c.left.assign(2 * kNC, 0);
-            m_c.right.assign(2 * kNC, 0);
-            m_c.Finish();
+            m_c.Single(kNC, 12, uint16_t(c), m_cLen);
             return true;
         }
         if (n > kNC) return false;
