@@ -10,10 +10,8 @@ namespace archivers {
 
 std::string JoinDosPath(std::string_view folder, std::string_view relative) {
     std::string out(folder);
-    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':')
-        out.push_back('\\');
-    else if (!out.empty() && out.back() == '\\' && platform::LastSeparator(out) != out.size() - 1)
-        out.push_back('\\');
+    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') out.push_back('\\');
+    else if (!out.empty() && out.back() == '\\' && platform::LastSeparator(out) != out.size() - 1) out.push_back('\\');
     out.append(relative);
     return out;
 }
@@ -87,14 +85,11 @@ bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes,
         Discard();
         return false;
     }
-    if (exactTime)
-        SetUnixTime(m_temp, *exactTime);
-    else
-        SetDosTime(m_temp, dosDate, dosTime);
+    if (exactTime) SetUnixTime(m_temp, *exactTime);
+    else SetDosTime(m_temp, dosDate, dosTime);
     // The temporary file was made 0600; the member gets what any Unix tool gives a new file.
     const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
-    if (auto native = platform::ToNativePath(m_temp))
-        ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
+    if (auto native = platform::ToNativePath(m_temp)) ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
     if (!platform::ReplaceFileByRename(m_temp, m_target)) {
         Discard();
         return false;
@@ -164,9 +159,7 @@ uint32_t CurrentUmask() {
     return uint32_t(mask) & 0777;
 }
 
-uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) {
-    return ExtractedFileMode(unixMode, readOnly, CurrentUmask());
-}
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) { return ExtractedFileMode(unixMode, readOnly, CurrentUmask()); }
 
 uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly, uint32_t umask) {
     uint32_t mode = (unixMode & 0777) ? (unixMode & 0777) : 0666;
