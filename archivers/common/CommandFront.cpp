@@ -1,5 +1,6 @@
 #include "CommandFront.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,10 @@ int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // The decoders' buffers of each member come and go: the heap keeps its top instead of giving it
+    // back and asking for it again for every member.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
     // Left unfilled: only the pages the text reaches are ever touched.
     constexpr uint32_t kOutputSize = 16u << 20;
     std::unique_ptr<char[]> out(new char[kOutputSize]);
