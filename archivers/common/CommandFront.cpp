@@ -51,10 +51,10 @@ bool Extracts(const FrontSyntax &syntax, const std::string &command, const std::
 }  // namespace
 
 void WriteFrontText(std::string_view cp932, std::FILE *to) {
-    // Line by line: lines of ASCII pass as they are and only the others go through the converter
-    // ('\n' is never part of a double-byte character, so the cuts change nothing).
-    std::string text;
-    text.reserve(cp932.size() + cp932.size() / 4);
+    // Line by line, each written as it is made: lines of ASCII pass as they are and only the others
+    // go through the converter ('\n' is never part of a double-byte character, so the cuts change
+    // nothing).
+    std::string line;
     std::size_t pos = 0;
     while (pos < cp932.size()) {
         std::size_t end = cp932.find('\n', pos);
@@ -62,16 +62,14 @@ void WriteFrontText(std::string_view cp932, std::FILE *to) {
         std::string_view piece = cp932.substr(pos, end - pos);
         bool ascii = true;
         for (unsigned char c : piece) ascii &= c < 0x80;
-        if (ascii)
-            text.append(piece);
-        else
-            text += platform::Cp932ToUtf8(piece);
+        if (ascii) line.assign(piece);
+        else line = platform::Cp932ToUtf8(piece);
+        std::size_t kept = 0;
+        for (char c : line)
+            if (c != '\r') line[kept++] = c;
+        std::fwrite(line.data(), 1, kept, to);
         pos = end;
     }
-    std::size_t kept = 0;
-    for (char c : text)
-        if (c != '\r') text[kept++] = c;
-    std::fwrite(text.data(), 1, kept, to);
 }
 
 int FrontExitStatus(int result) {

@@ -128,6 +128,7 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     if (cdSize && !ReadAt(m_file.get(), cdActual, cd.data(), cd.size())) return kErrCannotRead;
     std::size_t pos = 0;
     m_prefix = UINT64_MAX;
+    m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
     for (uint64_t n = 0; n < count; ++n) {
         if (pos + 46 > cd.size() || Get32(&cd[pos]) != kCentralSig) return kErrHeaderBroken;
         const unsigned char *p = &cd[pos];
