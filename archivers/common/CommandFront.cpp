@@ -62,8 +62,10 @@ void WriteFrontText(std::string_view cp932, std::FILE *to) {
         std::string_view piece = cp932.substr(pos, end - pos);
         bool ascii = true;
         for (unsigned char c : piece) ascii &= c < 0x80;
-        if (ascii) line.assign(piece);
-        else line = platform::Cp932ToUtf8(piece);
+        if (ascii)
+            line.assign(piece);
+        else
+            line = platform::Cp932ToUtf8(piece);
         std::size_t kept = 0;
         for (char c : line)
             if (c != '\r') line[kept++] = c;
