@@ -77,7 +77,7 @@ private:
 class Window {
 public:
     Window(uint64_t size, const ArjArchive::Sink &emit)
-        : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]()) {}
+        : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]) {}
     bool Literal(unsigned char c) {
         m_data[m_pos++] = c;
         --m_left;
@@ -87,6 +87,13 @@ public:
         uint32_t from = (m_pos - distance - 1) & (kWindow - 1);
         if (length > m_left) length = uint32_t(m_left);
         if (m_pos + length < kWindow && from + length < kWindow) {
+            if (!m_wrapped && from >= m_pos) {
+                // Before the start of the output: the window counts as zeros there.
+                std::memset(m_data.get() + m_pos, 0, length);
+                m_pos += length;
+                m_left -= length;
+                return true;
+            }
             // No wrap on either side: a forward copy in which an overlap repeats bytes, as it must.
             unsigned char *d = m_data.get() + m_pos;
             const unsigned char *f = m_data.get() + from;
@@ -110,7 +117,7 @@ public:
             return true;
         }
         while (length--) {
-            unsigned char c = m_data[from];
+            unsigned char c = !m_wrapped && from >= m_pos ? 0 : m_data[from];
             from = (from + 1) & (kWindow - 1);
             if (!Literal(c)) return false;
         }
@@ -119,7 +126,10 @@ public:
     bool Flush() {
         if (m_pos > m_flushed && !m_emit(m_data.get() + m_flushed, m_pos - m_flushed)) return false;
         m_flushed = m_pos;
-        if (m_pos == kWindow) m_pos = m_flushed = 0;
+        if (m_pos == kWindow) {
+            m_pos = m_flushed = 0;
+            m_wrapped = true;
+        }
         return true;
     }
     uint64_t Left() const { return m_left; }
@@ -129,6 +139,7 @@ private:
     const ArjArchive::Sink &m_emit;
     std::unique_ptr<unsigned char[]> m_data;
     uint32_t m_pos = 0, m_flushed = 0;
+    bool m_wrapped = false;  // until the first wrap, bytes at and after m_pos were never written
 };
 
 // Canonical Huffman table with a direct lookup of tableBits bits and a tree below it.
