@@ -79,17 +79,22 @@ bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes,
                         std::optional<int64_t> exactTime) {
     if (!m_file) return false;
     bool ok = !m_failed && std::fflush(m_file) == 0;
+    if (ok) {
+        // Time and mode through the open file, without looking its path up again.  The temporary
+        // file was made 0600; the member gets what any Unix tool gives a new file.
+        NormaliseDosDateTime(dosDate, dosTime);
+        const time_t seconds = time_t(exactTime ? *exactTime : platform::DosDateTimeToUnix(dosDate, dosTime));
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ::futimens(fileno(m_file), times);
+        const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
+        ::fchmod(fileno(m_file), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
+    }
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
     if (!ok) {
         Discard();
         return false;
     }
-    if (exactTime) SetUnixTime(m_temp, *exactTime);
-    else SetDosTime(m_temp, dosDate, dosTime);
-    // The temporary file was made 0600; the member gets what any Unix tool gives a new file.
-    const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
-    if (auto native = platform::ToNativePath(m_temp)) ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
     if (!platform::ReplaceFileByRename(m_temp, m_target)) {
         Discard();
         return false;
