@@ -1,21 +1,30 @@
 #!/bin/bash
-# ZIP extraction and test speed of UNZIP32 (through its command front) against unzip and 7-Zip.
-# Ratio = our time / peer time (below 1 is faster).  $1 = the program's folder.
+# ZIP reading of unzip32 (the shell front of UNZIP32.so) against bsdtar, 7-Zip and unzip: extract
+# and test of deflate archives of man-page text and of shared libraries (many members) and of one
+# large member (decoded as a stream), bzip2 too.  Interleaved runs, medians, peak memory, peer / ours
+# (above 1 = unzip32 faster).  bsdtar has no test command: decoding to standard output stands for
+# it.  $1 = the program's folder.  BENCH_MB (40) and BENCH_RUNS (7) scale it.
 source "$(dirname "$0")/archiver_bench_lib.bash"
-BIN=${1:?program folder}
+BIN=$(cd "${1:?program folder}" && pwd)
+bench_have zip bsdtar 7zz unzip || exit 0
 W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
-bench_make_tree "$W"
-(cd "$W/src" && zip -qr ../deflate.zip . && zip -qr -Z bzip2 ../bzip2.zip text)
-for a in deflate bzip2; do
-    ours_x=$(bench_time bash -c "rm -rf '$W/o1'; mkdir '$W/o1'; '$BIN/unzip32' -x -j -o '$W/$a.zip' '$W/o1/'")
-    unzip_x=$(bench_time bash -c "rm -rf '$W/o2'; unzip -qq -o '$W/$a.zip' -d '$W/o2'")
-    sz_x=$(bench_time bash -c "rm -rf '$W/o3'; 7zz x -y '$W/$a.zip' -o'$W/o3'")
-    ours_t=$(bench_time "$BIN/unzip32" -t "$W/$a.zip")
-    unzip_t=$(bench_time unzip -tqq "$W/$a.zip")
-    sz_t=$(bench_time 7zz t "$W/$a.zip")
-    bench_ratio "zip $a extract vs unzip" "$ours_x" unzip "$unzip_x"
-    bench_ratio "zip $a extract vs 7zz" "$ours_x" 7zz "$sz_x"
-    bench_ratio "zip $a test vs unzip" "$ours_t" unzip "$unzip_t"
-    bench_ratio "zip $a test vs 7zz" "$ours_t" 7zz "$sz_t"
-    diff -r "$W/o2" "$W/o1" >/dev/null || { echo "unzip32 output differs from unzip's for $a" >&2; exit 1; }
+bench_make_corpus "$W/src"
+{ cat "$W"/src/bin/* || true; } | head -c $(( ${BENCH_MB:-40} * 1000000 )) > "$W/large.bin" || true
+(cd "$W/src" && zip -qr ../text.zip text && zip -qr ../bin.zip bin && zip -qr -Z bzip2 ../bzip2.zip text)
+(cd "$W" && zip -q large.zip large.bin)
+U=$BIN/unzip32
+for a in text bin large bzip2; do
+    z=$W/$a.zip
+    for o in o1 o2 o3 o4; do mkdir -p "$W/$o"; done
+    bench_compare "zip $a extract" \
+        -- unzip32 "rm -rf '$W/o1'; mkdir '$W/o1'" "'$U' -x -j -o '$z' '$W/o1/'" \
+        -- bsdtar "rm -rf '$W/o2'; mkdir '$W/o2'" "bsdtar -xf '$z' -C '$W/o2'" \
+        -- 7zz "rm -rf '$W/o3'" "7zz x -y '$z' -o'$W/o3'" \
+        -- unzip "rm -rf '$W/o4'" "unzip -qq -o '$z' -d '$W/o4'"
+    diff -r "$W/o2" "$W/o1" >/dev/null || { echo "unzip32 output differs from bsdtar's for $a" >&2; exit 1; }
+    bench_compare "zip $a test" \
+        -- unzip32 "" "'$U' -t '$z'" \
+        -- bsdtar "" "bsdtar -xOf '$z'" \
+        -- 7zz "" "7zz t '$z'" \
+        -- unzip "" "unzip -tqq '$z'"
 done

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libbz2-dev libgif-dev libjpeg-dev libtiff-dev imagemagick
+  zlib1g-dev libdeflate-dev libbz2-dev libgif-dev libjpeg-dev libtiff-dev imagemagick
   lhasa jlha-utils 7zip arj zip unzip unar libarchive-tools
 )
 missing=()

@@ -279,10 +279,8 @@ void AppSettings::LoadSettings() {
             r.PictureHandling = Clamp(values[0], 0, 2);
             r.entryFunction = Clamp(values[1], 0, 1);
             r.confirmed = Clamp(values[2], 0, 1);
-        } else if (r.pluginFile[0] && platform::SearchProgramPath(r.pluginFile)) {
-            r.PictureHandling = 0;
-            r.confirmed = 1;
         }
+        m_pluginLookupPending[static_cast<std::size_t>(i)] = text.empty() && r.pluginFile[0];
         m_pictureTypes[static_cast<std::size_t>(i)] = r;
     }
 
@@ -296,7 +294,22 @@ void AppSettings::LoadSettings() {
     m_workDrive = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ? c : 0;  // only a drive letter counts
 }
 
+// A record without a stored entry whose plug-in is found is handled by the plug-in, confirmed.
+void AppSettings::ResolvePluginLookups() {
+    for (int i = 0; i < kPictureTypeCount; ++i) {
+        bool &pending = m_pluginLookupPending[static_cast<std::size_t>(i)];
+        if (!pending) continue;
+        pending = false;
+        PictureTypeRecord &r = m_pictureTypes[static_cast<std::size_t>(i)];
+        if (platform::SearchProgramPath(r.pluginFile)) {
+            r.PictureHandling = 0;
+            r.confirmed = 1;
+        }
+    }
+}
+
 void AppSettings::SaveSettings() {
+    ResolvePluginLookups();
     SettingsStore &s = *m_store;
     if (!m_prePictureRect.IsEmpty()) {
         Rect r = m_prePictureRect.Normalized();

@@ -133,8 +133,12 @@ public:
     std::string GetToolPath(int index);                      // index 0 also fills JumpOption
     void GetYomiteGeometry(Rect &rect, std::string &prefix);
     std::string GetHistoryFileName() const { return m_historyFileName; }
-    // The picture-type table for in-place use.
-    PictureTypeTable &LockPictureTypes() { return m_pictureTypes; }
+    // The picture-type table for in-place use.  Plug-ins of records without a stored entry are
+    // looked up here, on first use, not when the settings are read.
+    PictureTypeTable &LockPictureTypes() {
+        ResolvePluginLookups();
+        return m_pictureTypes;
+    }
     void UnlockPictureTypes() {}
 
     // "Command"
@@ -193,6 +197,8 @@ private:
     ColorScheme m_colors;
     ArchiveOptions m_archiveOptions;  // all 0 until loaded
     PictureTypeTable m_pictureTypes = kDefaultPictureTypes;
+    std::array<bool, kPictureTypeCount> m_pluginLookupPending{};
+    void ResolvePluginLookups();
 };
 
 // The recent-file list (section "Recent File List", keys File1..File6), most recent first.

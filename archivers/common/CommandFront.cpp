@@ -1,9 +1,12 @@
 #include "CommandFront.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "common/CommandLine.h"
 #include "common/ErrorCodes.h"
@@ -60,6 +63,30 @@ bool Names(const std::vector<std::string> &commands, const FrontSyntax &syntax, 
 }
 
 }  // namespace
+
+void WriteFrontText(std::string_view cp932, std::FILE *to) {
+    // Line by line, each written as it is made: lines of ASCII pass as they are and only the others
+    // go through the converter ('\n' is never part of a double-byte character, so the cuts change
+    // nothing).
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < cp932.size()) {
+        std::size_t end = cp932.find('\n', pos);
+        end = end == std::string_view::npos ? cp932.size() : end + 1;
+        std::string_view piece = cp932.substr(pos, end - pos);
+        bool ascii = true;
+        for (unsigned char c : piece) ascii &= c < 0x80;
+        if (ascii)
+            line.assign(piece);
+        else
+            line = platform::Cp932ToUtf8(piece);
+        std::size_t kept = 0;
+        for (char c : line)
+            if (c != '\r') line[kept++] = c;
+        std::fwrite(line.data(), 1, kept, to);
+        pos = end;
+    }
+}
 
 int FrontExitStatus(int result) {
     if (result == kOk) return 0;
@@ -143,13 +170,15 @@ int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<char> out(16u << 20);
-    int r = entry(nullptr, line.c_str(), out.data(), uint32_t(out.size()));
-    std::string text = platform::Cp932ToUtf8(out.data());
-    std::string plain;
-    for (char c : text)
-        if (c != '\r') plain.push_back(c);
-    std::fputs(plain.c_str(), stdout);
+    // The decoders' buffers of each member come and go: the heap keeps its top instead of giving it
+    // back and asking for it again for every member.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
+    // Left unfilled: only the pages the text reaches are ever touched.
+    constexpr uint32_t kOutputSize = 16u << 20;
+    std::unique_ptr<char[]> out(new char[kOutputSize]);
+    int r = entry(nullptr, line.c_str(), out.get(), kOutputSize);
+    WriteFrontText(std::string_view(out.get(), strnlen(out.get(), kOutputSize)), stdout);
     if (r != 0) std::fprintf(stderr, "error 0x%04X\n", unsigned(r));
     return FrontExitStatus(r);
 }

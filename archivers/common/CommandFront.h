@@ -1,5 +1,6 @@
 // Command-line fronts of the libraries: native arguments -> one DOS-style command line.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -34,6 +35,9 @@ int FrontExitStatus(int result);
 // argument has no DOS or CP932 form.
 bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &syntax, std::string &line,
                        std::string &error);
+
+// Writes a library's CP932 text as UTF-8 without carriage returns.
+void WriteFrontText(std::string_view cp932, std::FILE *to);
 
 // Runs entry on the built line with a large buffer, prints its text as UTF-8 and returns
 // FrontExitStatus of its result.

@@ -58,7 +58,9 @@ bool MemberFile::Open(const std::string &target) {
     m_failed = false;
     m_temp = platform::GetTempFileName(platform::FolderPart(target), "TNS");
     if (m_temp.empty()) return false;
-    m_file = platform::OpenFile(m_temp, "wb");
+    // The file exists and is empty: opened without truncating it, which on ext4 would make its close
+    // wait for the data to be written out.
+    m_file = platform::OpenFile(m_temp, "r+b");
     if (!m_file) {
         platform::DeleteFile(m_temp);
         m_temp.clear();
@@ -73,19 +75,26 @@ bool MemberFile::Write(const void *data, std::size_t size) {
     return !m_failed;
 }
 
-bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode) {
+bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode,
+                        std::optional<int64_t> exactTime) {
     if (!m_file) return false;
     bool ok = !m_failed && std::fflush(m_file) == 0;
+    if (ok) {
+        // Time and mode through the open file, without looking its path up again.  The temporary
+        // file was made 0600; the member gets what any Unix tool gives a new file.
+        NormaliseDosDateTime(dosDate, dosTime);
+        const time_t seconds = time_t(exactTime ? *exactTime : platform::DosDateTimeToUnix(dosDate, dosTime));
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ::futimens(fileno(m_file), times);
+        const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
+        ::fchmod(fileno(m_file), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
+    }
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
     if (!ok) {
         Discard();
         return false;
     }
-    SetDosTime(m_temp, dosDate, dosTime);
-    // The temporary file was made 0600; the member gets what any Unix tool gives a new file.
-    const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
-    if (auto native = platform::ToNativePath(m_temp)) ::chmod(native->c_str(), mode_t(ExtractedFileMode(unixMode, readOnly)));
     if (!platform::ReplaceFileByRename(m_temp, m_target)) {
         Discard();
         return false;
@@ -126,16 +135,11 @@ void NormaliseDosDateTime(uint16_t &date, uint16_t &time) {
 
 bool SetDosTime(std::string_view dosPath, uint16_t dosDate, uint16_t dosTime) {
     NormaliseDosDateTime(dosDate, dosTime);
-    platform::FileTimes t;
-    if (!platform::GetFileTimes(dosPath, t)) return false;
-    t.lastWrite = platform::DosDateTimeToUnix(dosDate, dosTime);
-    t.lastAccess = t.lastWrite;
-    return platform::SetFileTimes(dosPath, t);
+    return SetUnixTime(dosPath, platform::DosDateTimeToUnix(dosDate, dosTime));
 }
 
 bool SetUnixTime(std::string_view dosPath, int64_t seconds) {
-    platform::FileTimes t;
-    if (!platform::GetFileTimes(dosPath, t)) return false;
+    platform::FileTimes t;  // access and modification time; fails when the file is not there
     t.lastWrite = seconds;
     t.lastAccess = seconds;
     return platform::SetFileTimes(dosPath, t);
@@ -160,9 +164,11 @@ uint32_t CurrentUmask() {
     return uint32_t(mask) & 0777;
 }
 
-uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) {
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) { return ExtractedFileMode(unixMode, readOnly, CurrentUmask()); }
+
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly, uint32_t umask) {
     uint32_t mode = (unixMode & 0777) ? (unixMode & 0777) : 0666;
-    mode &= ~CurrentUmask();
+    mode &= ~umask;
     if (readOnly) mode &= ~0222u;
     return mode;
 }

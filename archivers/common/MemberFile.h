@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,9 @@ bool CreateFolders(std::string_view dest, std::string_view relFolder);
 
 class MemberFile {
 public:
-    MemberFile() = default;
+    // umask: the file-mode creation mask to apply, read once by the caller for many files; none =
+    // read at each commit.
+    explicit MemberFile(std::optional<uint32_t> umask = std::nullopt) : m_umask(umask) {}
     ~MemberFile() { Discard(); }
     MemberFile(const MemberFile &) = delete;
     MemberFile &operator=(const MemberFile &) = delete;
@@ -28,13 +31,16 @@ public:
     // Puts the file in place and sets its time (DOS local time) and, when given, its attributes.
     // unixMode (0 = none): permission bits stored by a Unix archiver.  The file's mode is
     // ExtractedFileMode: those bits, or 0666, through the umask.
-    bool Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode = 0);
+    // exactTime (seconds since 1970), when the archive has it, is set instead of the DOS time.
+    bool Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode = 0,
+                std::optional<int64_t> exactTime = std::nullopt);
     void Discard();
 
 private:
     std::FILE *m_file = nullptr;
     std::string m_temp, m_target;
     bool m_failed = false;
+    std::optional<uint32_t> m_umask;
 };
 
 // Attribute text "ashr" positions: a/s/h or '-', then 'r' (read-only) or 'w'.
@@ -44,6 +50,7 @@ uint32_t CurrentUmask();
 // Permission bits for an extracted file: the stored Unix bits (0 = none stored: 0666) through the
 // umask; a read-only member loses every write bit.
 uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly);
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly, uint32_t umask);
 
 std::string AttributeText(uint32_t dosAttributes);
 // Sets a file's or folder's modification time from DOS date/time words.

@@ -65,6 +65,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                    const std::string &dest, const ExtractSettings &settings, int result, OutputBuffer &out) {
     OverwritePolicy policy(owner, settings.rules);
     Progress progress(owner, Msg("展開中"), TotalSize(source, picked));
+    const uint32_t umask = CurrentUmask();
     auto fail = [&](int er) { result = WorseResult(result, er); };
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
@@ -121,7 +122,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
         if (action == OverwritePolicy::Action::Skip) continue;
-        MemberFile file;
+        MemberFile file(umask);
         if (!file.Open(target)) {
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));
             fail(kErrFileOpen);
@@ -135,7 +136,8 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             file.Discard();
             return Cancelled(out);
         }
-        if (er == kOk && !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode)) {
+        if (er == kOk && !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode,
+                                     facts.exactTime)) {
             er = kErrCannotWrite;
             message = Msg(" : 書き込めません。");
         }
@@ -145,7 +147,6 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             fail(er);
             continue;
         }
-        if (facts.exactTime) SetUnixTime(target, *facts.exactTime);
         out.Append(Msg("  展開  ") + rel + "\r\n");
     }
     return source.Finish(result, out);

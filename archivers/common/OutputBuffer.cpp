@@ -6,12 +6,13 @@
 
 namespace archivers {
 
-OutputBuffer::OutputBuffer(char *buffer, uint32_t size) : m_buffer(size ? buffer : nullptr), m_size(buffer ? size : 0) {
+OutputBuffer::OutputBuffer(char *buffer, uint32_t size, bool keepAll)
+    : m_buffer(size ? buffer : nullptr), m_size(buffer ? size : 0), m_keepAll(keepAll) {
     if (m_buffer) m_buffer[0] = '\0';
 }
 
 void OutputBuffer::Append(std::string_view text) {
-    if (m_all.size() < (64u << 20)) m_all.append(text);
+    if (m_keepAll && m_all.size() < (64u << 20)) m_all.append(text);
     if (!m_buffer || m_overflow) return;
     uint32_t room = m_size - 1 - m_used;  // one byte kept for the terminator
     if (text.size() <= room) {

@@ -9,7 +9,8 @@ namespace archivers {
 class OutputBuffer {
 public:
     // buffer may be null or size 0: the text is then only counted.
-    OutputBuffer(char *buffer, uint32_t size);
+    // keepAll: also keep everything appended (Text()); a caller that reads only the buffer says no.
+    OutputBuffer(char *buffer, uint32_t size, bool keepAll = true);
 
     // Appends CP932 text.  Normally the buffer always ends in a NUL and a cut never splits a
     // double-byte character.  In fill-whole mode (the ZIP listing) text that does not fit fills
@@ -27,6 +28,7 @@ private:
     uint32_t m_used = 0;
     bool m_overflow = false;
     bool m_fillWhole = false;
+    bool m_keepAll;
     std::string m_all;
 };
 

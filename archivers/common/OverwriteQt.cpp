@@ -1,29 +1,30 @@
-// Overwrite and new-name questions as Qt dialogs owned by the caller's window.
+// Overwrite, new-name and yes/no questions as Qt dialogs owned by the caller's window (the dialog module).
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Overwrite.h"
+#include "common/DialogParts.h"
 #include "platform/Cp932.h"
 
-namespace archivers {
+namespace archivers::qt {
 
 namespace {
 QString FromSjis(std::string_view s) { return QString::fromStdString(platform::Cp932ToUtf8(s)); }
 QWidget *OwnerWidget(TansuWindow owner) { return static_cast<QWidget *>(owner); }
 }  // namespace
 
-bool QtDialogsAvailable() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+bool Available() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
 
-OverwriteAnswer QtAskOverwrite(TansuWindow owner, std::string_view text, bool offerNewName) {
+OverwriteAnswer AskOverwrite(TansuWindow owner, std::string_view text, bool offerNewName) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tansu32"), FromSjis(text), QMessageBox::NoButton,
                     OwnerWidget(owner));
     QPushButton *yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
     QPushButton *yesAll = box.addButton(QStringLiteral("すべて上書き(&A)"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
     QPushButton *noAll = box.addButton(QStringLiteral("すべて飛ばす(&S)"), QMessageBox::NoRole);
-    QPushButton *rename = offerNewName ? box.addButton(QStringLiteral("名前を変える(&R)"), QMessageBox::ActionRole) : nullptr;
+    QPushButton *rename =
+        offerNewName ? box.addButton(QStringLiteral("名前を変える(&R)"), QMessageBox::ActionRole) : nullptr;
     QPushButton *cancel = box.addButton(QStringLiteral("中止"), QMessageBox::RejectRole);
     box.setDefaultButton(no);
     box.setEscapeButton(cancel);
@@ -37,18 +38,18 @@ OverwriteAnswer QtAskOverwrite(TansuWindow owner, std::string_view text, bool of
     return OverwriteAnswer::Cancel;
 }
 
-bool QtConfirm(TansuWindow owner, std::string_view question) {
+bool Confirm(TansuWindow owner, std::string_view question) {
     return QMessageBox::question(OwnerWidget(owner), QStringLiteral("Tansu32"), FromSjis(question),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-std::optional<std::string> QtAskNewName(TansuWindow owner, std::string_view currentName) {
+std::optional<std::string> AskNewName(TansuWindow owner, std::string_view currentName) {
     bool ok = false;
-    QString name = QInputDialog::getText(OwnerWidget(owner), QStringLiteral("Tansu32"),
-                                         QStringLiteral("新しい名前:"), QLineEdit::Normal, FromSjis(currentName), &ok);
+    QString name = QInputDialog::getText(OwnerWidget(owner), QStringLiteral("Tansu32"), QStringLiteral("新しい名前:"),
+                                         QLineEdit::Normal, FromSjis(currentName), &ok);
     if (!ok || name.isEmpty()) return std::nullopt;
     std::optional<std::string> sjis = platform::Utf8ToCp932(name.toStdString());
     return sjis;
 }
 
-}  // namespace archivers
+}  // namespace archivers::qt

@@ -1,11 +1,11 @@
-// The progress dialog of long library commands.
+// The progress dialog of long library commands (the dialog module).
 #include <QApplication>
 #include <QProgressDialog>
 
-#include "Progress.h"
+#include "common/DialogParts.h"
 #include "platform/Cp932.h"
 
-namespace archivers {
+namespace archivers::qt {
 
 namespace {
 
@@ -33,9 +33,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ProgressView> CreateQtProgressView(TansuWindow owner, std::string_view title) {
+std::unique_ptr<ProgressView> CreateProgressView(TansuWindow owner, std::string_view title) {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<QtProgressView>(owner, title);
 }
 
-}  // namespace archivers
+bool Available();
+OverwriteAnswer AskOverwrite(TansuWindow owner, std::string_view text, bool offerNewName);
+std::optional<std::string> AskNewName(TansuWindow owner, std::string_view currentName);
+bool Confirm(TansuWindow owner, std::string_view question);
+
+}  // namespace archivers::qt
+
+extern "C" __attribute__((visibility("default"))) const archivers::DialogParts *TansuArchiverDialogParts() {
+    using namespace archivers::qt;
+    static const archivers::DialogParts parts{Available, AskOverwrite, AskNewName, Confirm, CreateProgressView};
+    return &parts;
+}

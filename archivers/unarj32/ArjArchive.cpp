@@ -1,5 +1,6 @@
 #include "ArjArchive.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -105,17 +106,23 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
 }
 
 uint64_t ArjArchive::FindMainHeader() const {
-    std::size_t limit = std::size_t(std::min<uint64_t>(m_fileSize, kScanLimit));
-    std::vector<unsigned char> buf(limit);
-    if (!ReadAt(m_file.get(), 0, buf.data(), limit)) return UINT64_MAX;
-    for (std::size_t i = 0; i + 4 <= limit; ++i) {
-        if (buf[i] != 0x60 || buf[i + 1] != 0xEA) continue;
-        std::size_t size = Get16(&buf[i + 2]);
-        if (size < 30 || size > kMaxHeader) continue;
-        ArjEntry e;
-        uint64_t next;
-        bool end;
-        if (ReadHeader(i, e, next, end) == kOk && e.fileType == kComment) return i;
+    // Scanned in pieces (a stub in front may be long; most archives start with the header).
+    constexpr std::size_t kPiece = 1 << 16;
+    const uint64_t limit = std::min<uint64_t>(m_fileSize, kScanLimit);
+    std::vector<unsigned char> buf(std::size_t(std::min<uint64_t>(limit, kPiece)));
+    for (uint64_t base = 0; base + 4 <= limit; base += kPiece - 3) {
+        std::size_t n = std::size_t(std::min<uint64_t>(limit - base, kPiece));
+        if (!ReadAt(m_file.get(), base, buf.data(), n)) return UINT64_MAX;
+        for (std::size_t i = 0; i + 4 <= n; ++i) {
+            if (buf[i] != 0x60 || buf[i + 1] != 0xEA) continue;
+            std::size_t size = Get16(&buf[i + 2]);
+            if (size < 30 || size > kMaxHeader) continue;
+            ArjEntry e;
+            uint64_t next;
+            bool end;
+            if (ReadHeader(base + i, e, next, end) == kOk && e.fileType == kComment) return base + i;
+        }
+        if (n < kPiece) break;
     }
     return UINT64_MAX;
 }
@@ -189,7 +196,7 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
     uint64_t produced = 0;
     bool sinkFailed = false;
     Sink emit = [&](const unsigned char *p, std::size_t n) {
-        crc = uint32_t(crc32(crc, p, uInt(n)));
+        crc = libdeflate_crc32(crc, p, n);
         produced += n;
         if (!sink(p, n)) {
             sinkFailed = true;

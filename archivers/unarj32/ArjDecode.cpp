@@ -15,28 +15,9 @@ constexpr int kNC = 510, kNT = 19, kNP = 17, kCBit = 9, kTBit = 5, kPBit = 5;
 
 class BitInput {
 public:
-    explicit BitInput(const ArjRead &read) : m_read(read), m_buf(new unsigned char[1 << 16]) {}
+    explicit BitInput(const ArjRead &read) : m_read(read), m_buf(new unsigned char[kBuffer + 8]) {}
     uint32_t Peek16() {
-        if (m_bits >= 16) return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF;
-        while (m_bits < 16 && m_pos + 6 <= m_len && m_bits <= 8) {
-            for (int k = 0; k < 6; ++k) m_acc = (m_acc << 8) | m_buf[m_pos++];
-            m_bits += 48;
-        }
-        while (m_bits < 16) {
-            if (m_pos == m_len) {
-                m_len = m_eof ? 0 : m_read(m_buf.get(), 1 << 16);
-                m_pos = 0;
-                if (m_len == 0) {
-                    m_eof = true;
-                    ++m_overrun;
-                    m_acc = (m_acc << 8);
-                    m_bits += 8;
-                    continue;
-                }
-            }
-            m_acc = (m_acc << 8) | m_buf[m_pos++];
-            m_bits += 8;
-        }
+        if (m_bits < 16) Refill();
         return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF;
     }
     // Drops n bits of the 16 last peeked (callers peek first).
@@ -51,6 +32,39 @@ public:
     bool Overrun() const { return m_overrun > 4; }
 
 private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+
+    // Tops the accumulator up to at least 56 bits: one big-endian load inside the buffer, byte by
+    // byte at its end, zero bytes past the end of the stream.
+    void Refill() {
+        if (m_pos + 8 <= m_len) {
+            uint64_t v;
+            std::memcpy(&v, m_buf.get() + m_pos, 8);
+            v = __builtin_bswap64(v);
+            int take = (63 - m_bits) >> 3;  // whole bytes that fit beside the bits kept
+            m_acc = (m_acc << (8 * take)) | (v >> (64 - 8 * take));
+            m_bits += 8 * take;
+            m_pos += std::size_t(take);
+            return;
+        }
+        while (m_bits < 16) {
+            if (m_pos == m_len) {
+                m_len = m_eof ? 0 : m_read(m_buf.get(), kBuffer);
+                m_pos = 0;
+                if (m_len == 0) {
+                    m_eof = true;
+                    ++m_overrun;
+                    m_acc = (m_acc << 8);
+                    m_bits += 8;
+                    continue;
+                }
+                if (m_len >= 8) return Refill();
+            }
+            m_acc = (m_acc << 8) | m_buf[m_pos++];
+            m_bits += 8;
+        }
+    }
+
     const ArjRead &m_read;
     std::unique_ptr<unsigned char[]> m_buf;
     std::size_t m_pos = 0, m_len = 0;
@@ -62,7 +76,8 @@ private:
 
 class Window {
 public:
-    Window(uint64_t size, const ArjArchive::Sink &emit) : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]()) {}
+    Window(uint64_t size, const ArjArchive::Sink &emit)
+        : m_left(size), m_emit(emit), m_data(new unsigned char[kWindow]) {}
     bool Literal(unsigned char c) {
         m_data[m_pos++] = c;
         --m_left;
@@ -72,15 +87,37 @@ public:
         uint32_t from = (m_pos - distance - 1) & (kWindow - 1);
         if (length > m_left) length = uint32_t(m_left);
         if (m_pos + length < kWindow && from + length < kWindow) {
-            // No wrap on either side: a plain forward copy (overlap repeats bytes, as it must).
-            unsigned char *d = m_data.get();
-            for (uint32_t k = 0; k < length; ++k) d[m_pos + k] = d[from + k];
+            if (!m_wrapped && from >= m_pos) {
+                // Before the start of the output: the window counts as zeros there.
+                std::memset(m_data.get() + m_pos, 0, length);
+                m_pos += length;
+                m_left -= length;
+                return true;
+            }
+            // No wrap on either side: a forward copy in which an overlap repeats bytes, as it must.
+            unsigned char *d = m_data.get() + m_pos;
+            const unsigned char *f = m_data.get() + from;
+            if (from > m_pos) {
+                std::memmove(d, f, length);  // the source lies ahead: nothing is read after it is written
+            } else if (uint32_t gap = m_pos - from; gap >= length) {
+                std::memcpy(d, f, length);
+            } else if (gap >= 8) {
+                uint32_t k = 0;
+                for (; k + 8 <= length; k += 8) {
+                    uint64_t v;
+                    std::memcpy(&v, f + k, 8);
+                    std::memcpy(d + k, &v, 8);
+                }
+                for (; k < length; ++k) d[k] = f[k];
+            } else {
+                for (uint32_t k = 0; k < length; ++k) d[k] = f[k];
+            }
             m_pos += length;
             m_left -= length;
             return true;
         }
         while (length--) {
-            unsigned char c = m_data[from];
+            unsigned char c = !m_wrapped && from >= m_pos ? 0 : m_data[from];
             from = (from + 1) & (kWindow - 1);
             if (!Literal(c)) return false;
         }
@@ -89,7 +126,10 @@ public:
     bool Flush() {
         if (m_pos > m_flushed && !m_emit(m_data.get() + m_flushed, m_pos - m_flushed)) return false;
         m_flushed = m_pos;
-        if (m_pos == kWindow) m_pos = m_flushed = 0;
+        if (m_pos == kWindow) {
+            m_pos = m_flushed = 0;
+            m_wrapped = true;
+        }
         return true;
     }
     uint64_t Left() const { return m_left; }
@@ -99,6 +139,7 @@ private:
     const ArjArchive::Sink &m_emit;
     std::unique_ptr<unsigned char[]> m_data;
     uint32_t m_pos = 0, m_flushed = 0;
+    bool m_wrapped = false;  // until the first wrap, bytes at and after m_pos were never written
 };
 
 // Canonical Huffman table with a direct lookup of tableBits bits and a tree below it.
@@ -106,13 +147,27 @@ struct HuffTable {
     int nchar = 0, tableBits = 0;
     std::vector<uint16_t> table, left, right;
     const uint8_t *lengths = nullptr;
+    // The lookup as decoded: symbol | code length << 16, or tree node | kTreeNode.
+    std::vector<uint32_t> fast;
+    static constexpr uint32_t kTreeNode = 1u << 31;
 
-    void Fill(uint16_t symbol) { std::fill(table.begin(), table.end(), symbol); }
+    // One symbol for every code (a table of a single symbol of no bits).
+    void Single(int n, int bits, uint16_t symbol, const uint8_t *len) {
+        nchar = n;
+        tableBits = bits;
+        lengths = len;
+        fast.assign(std::size_t(1) << bits, symbol);
+        left.assign(2 * std::size_t(n), 0);
+        right.assign(2 * std::size_t(n), 0);
+    }
     bool Build(int n, const uint8_t *len, int bits) {
         nchar = n;
         tableBits = bits;
         lengths = len;
+        // Short codes go straight into the lookup; long ones grow trees from roots in table.
         table.assign(std::size_t(1) << bits, 0);
+        fast.resize(table.size());
+        std::size_t firstRoot = table.size();
         left.assign(2 * std::size_t(n), 0);
         right.assign(2 * std::size_t(n), 0);
         uint32_t count[17] = {}, start[18] = {}, weight[17] = {};
@@ -136,10 +191,11 @@ struct HuffTable {
             uint32_t next = start[l] + weight[l];
             if (l <= bits) {
                 if (next > table.size()) return false;
-                for (uint32_t i = start[l]; i < next; ++i) table[i] = uint16_t(ch);
+                for (uint32_t i = start[l]; i < next; ++i) fast[i] = uint32_t(ch) | uint32_t(l) << 16;
             } else {
                 uint32_t k = start[l];
                 if ((k >> jut) >= table.size()) return false;
+                firstRoot = std::min<std::size_t>(firstRoot, k >> jut);
                 uint16_t *p = &table[k >> jut];
                 for (int i = l - bits; i > 0; --i) {
                     if (*p == 0) {
@@ -154,13 +210,20 @@ struct HuffTable {
             }
             start[l] = next;
         }
+        for (std::size_t i = firstRoot; i < table.size(); ++i)
+            if (table[i]) fast[i] = table[i] | kTreeNode;
         return true;
     }
     // Decodes one symbol; the peeked 16 bits give the table index and the tree path.
     int Decode(BitInput &in) const {
         uint32_t bits16 = in.Peek16();
-        uint32_t j = table[bits16 >> (16 - tableBits)];
-        if (int(j) >= nchar) {
+        uint32_t entry = fast[bits16 >> (16 - tableBits)];
+        if (!(entry & kTreeNode)) {
+            in.Skip(int(entry >> 16));
+            return int(entry & 0xFFFF);
+        }
+        uint32_t j = entry & 0xFFFF;
+        {
             uint32_t mask = 1u << (15 - tableBits);
             do {
                 if (j >= left.size() || mask == 0) return -1;
@@ -183,12 +246,7 @@ public:
             int c = int(m_in.Get(nbit));
             if (c >= nn) return false;
             std::memset(m_ptLen, 0, sizeof m_ptLen);
-            m_pt.nchar = nn;
-            m_pt.tableBits = 8;
-            m_pt.lengths = m_ptLen;
-            m_pt.table.assign(256, uint16_t(c));
-            m_pt.left.assign(2 * std::size_t(nn), 0);
-            m_pt.right.assign(2 * std::size_t(nn), 0);
+            m_pt.Single(nn, 8, uint16_t(c), m_ptLen);
             return true;
         }
         if (n > nn) return false;
@@ -221,12 +279,7 @@ public:
             int c = int(m_in.Get(kCBit));
             if (c >= kNC) return false;
             std::memset(m_cLen, 0, sizeof m_cLen);
-            m_c.nchar = kNC;
-            m_c.tableBits = 12;
-            m_c.lengths = m_cLen;
-            m_c.table.assign(4096, uint16_t(c));
-            m_c.left.assign(2 * kNC, 0);
-            m_c.right.assign(2 * kNC, 0);
+            m_c.Single(kNC, 12, uint16_t(c), m_cLen);
             return true;
         }
         if (n > kNC) return false;
@@ -289,28 +342,20 @@ bool DecodeArjFastest(const ArjRead &read, uint64_t size, const ArjArchive::Sink
     BitInput in(read);
     Window w(size, emit);
     while (w.Left() > 0) {
-        // Length: unary prefix of up to 7 one bits, then as many bits as ones were read.
-        uint32_t plus = 0, power = 1;
-        int width = 0;
-        for (; width < 7; ++width) {
-            if (!in.Get(1)) break;
-            plus += power;
-            power <<= 1;
-        }
-        uint32_t c = plus + in.Get(width);
+        // Length: a unary prefix of up to 7 one bits (counted in one peek), then as many bits as ones.
+        uint32_t ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+        int width = int(ones < 7 ? ones : 7);
+        in.Skip(width < 7 ? width + 1 : 7);
+        uint32_t c = (1u << width) - 1 + in.Get(width);
         if (c == 0) {
             if (!w.Literal(uint8_t(in.Get(8)))) return false;
         } else {
             uint32_t length = c - 1 + 3;
-            plus = 0;
-            power = 1u << 9;
-            width = 9;
-            for (; width < 13; ++width) {
-                if (!in.Get(1)) break;
-                plus += power;
-                power <<= 1;
-            }
-            uint32_t distance = plus + in.Get(width);
+            // Position: up to 4 one bits, then 9 bits more than ones were read.
+            ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+            int more = int(ones < 4 ? ones : 4);
+            in.Skip(more < 4 ? more + 1 : 4);
+            uint32_t distance = (((1u << more) - 1) << 9) + in.Get(9 + more);
             if (!w.Copy(distance, length)) return false;
         }
         if (in.Overrun()) return false;

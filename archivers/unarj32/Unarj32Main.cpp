@@ -8,7 +8,7 @@ int main(int argc, char **argv) {
         "  x extract with folders   e extract without folders   t test   l/lv list\n"
         "exit status: 0 done, 1 done but something skipped or a name not in the archive, 2 error\n",
         [](TansuWindow owner, const char *cmd, char *out, uint32_t size) {
-            archivers::OutputBuffer buffer(out, size);
+            archivers::OutputBuffer buffer(out, size, false);  // the front reads the buffer only
             return unarj32::RunCommand(owner, cmd, buffer);
         });
 }

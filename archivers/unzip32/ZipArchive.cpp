@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -45,7 +46,10 @@ std::string MethodText(uint16_t method) {
     switch (method) {
     case 0: return "Stored";
     case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduce" + std::to_string(method - 1);
+    case 2:
+    case 3:
+    case 4:
+    case 5: return "Reduce" + std::to_string(method - 1);
     case 6: return "Implode";
     case 8: return "Deflate";
     case 9: return "Defl64";
@@ -124,6 +128,7 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     if (cdSize && !ReadAt(m_file.get(), cdActual, cd.data(), cd.size())) return kErrCannotRead;
     std::size_t pos = 0;
     m_prefix = UINT64_MAX;
+    m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
     for (uint64_t n = 0; n < count; ++n) {
         if (pos + 46 > cd.size() || Get32(&cd[pos]) != kCentralSig) return kErrHeaderBroken;
         const unsigned char *p = &cd[pos];
@@ -154,7 +159,10 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
             if (id == 0x0001) {
                 const unsigned char *q = d, *qEnd = d + len;
                 auto take = [&](uint64_t &v) {
-                    if (q + 8 <= qEnd) { v = Get64(q); q += 8; }
+                    if (q + 8 <= qEnd) {
+                        v = Get64(q);
+                        q += 8;
+                    }
                 };
                 if (e.size == 0xFFFFFFFFu) take(e.size);
                 if (e.compressedSize == 0xFFFFFFFFu) take(e.compressedSize);
@@ -176,7 +184,8 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
                     }
                 }
                 if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                    Get32(d + 1) == uint32_t(crc32(0, reinterpret_cast<const Bytef *>(e.rawName.data()), uInt(nameLen)))) {
+                    Get32(d + 1) ==
+                        uint32_t(crc32(0, reinterpret_cast<const Bytef *>(e.rawName.data()), uInt(nameLen)))) {
                     unicodePath.assign(reinterpret_cast<const char *>(d + 5), len - 5);
                     haveUnicodePath = true;
                 }
@@ -259,7 +268,9 @@ namespace {
 // Reads the compressed bytes of one member in chunks.
 class Input {
 public:
-    Input(std::FILE *f, uint64_t start, uint64_t size) : m_file(f), m_left(size) { m_ok = fseeko(f, off_t(start), SEEK_SET) == 0; }
+    Input(std::FILE *f, uint64_t start, uint64_t size) : m_file(f), m_left(size) {
+        m_ok = fseeko(f, off_t(start), SEEK_SET) == 0;
+    }
     // Next chunk; empty at the end or on a read error (see Failed()).
     std::size_t Next(unsigned char *buf, std::size_t cap) {
         if (!m_ok || m_left == 0) return 0;
@@ -278,7 +289,31 @@ private:
     bool m_ok;
 };
 
+// The whole-member decoder of the calling thread and its buffers, kept from member to member so
+// that each member does not map and fault in fresh pages.
+struct WholeDecoder {
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    std::unique_ptr<unsigned char[]> packed, plain;
+    std::size_t packedRoom = 0, plainRoom = 0;
+    bool busy = false;  // a sink that runs events may start another member on this thread
+    ~WholeDecoder() {
+        if (d) libdeflate_free_decompressor(d);
+    }
+    static WholeDecoder &Get() {
+        thread_local WholeDecoder decoder;
+        return decoder;
+    }
+    void Reserve(std::size_t packedSize, std::size_t plainSize) {
+        if (packedSize > packedRoom) packed.reset(new unsigned char[packedRoom = packedSize]);
+        if (plainSize > plainRoom) plain.reset(new unsigned char[plainRoom = plainSize]);
+    }
+};
+
 }  // namespace
+
+bool DecodedWhole(const ZipEntry &e) {
+    return e.method == 8 && e.size <= kWholeMemberLimit && e.compressedSize <= kWholeMemberLimit;
+}
 
 int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &message) const {
     if (e.IsEncrypted()) {
@@ -305,7 +340,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
             tooLong = true;
             return false;
         }
-        crc = uint32_t(crc32(crc, p, uInt(n)));
+        crc = libdeflate_crc32(crc, p, n);
         produced += n;
         if (!sink(p, n)) {
             sinkFailed = true;
@@ -319,6 +354,29 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         std::size_t n;
         while ((n = in.Next(inBuf.get(), kChunk)) > 0)
             if (!emit(inBuf.get(), n)) break;
+    } else if (DecodedWhole(e) && WholeDecoder::Get().d && !WholeDecoder::Get().busy) {
+        // The whole member in memory: one call of the faster decoder.
+        WholeDecoder &whole = WholeDecoder::Get();
+        whole.busy = true;
+        whole.Reserve(std::size_t(e.compressedSize) + 1, std::size_t(e.size) + 1);
+        unsigned char *packed = whole.packed.get(), *plain = whole.plain.get();
+        std::size_t got = 0, n;
+        while ((n = in.Next(packed + got, std::size_t(e.compressedSize) - got)) > 0) got += n;
+        if (!in.Failed()) {
+            std::size_t used = 0, made = 0;
+            switch (libdeflate_deflate_decompress_ex(whole.d, packed, got, plain, std::size_t(e.size), &used, &made)) {
+            case LIBDEFLATE_SUCCESS:
+                for (std::size_t done = 0; done < made;) {
+                    std::size_t piece = std::min(kChunk, made - done);
+                    if (!emit(plain + done, piece)) break;
+                    done += piece;
+                }
+                break;
+            case LIBDEFLATE_INSUFFICIENT_SPACE: tooLong = true; break;
+            default: streamError = true; break;
+            }
+        }
+        whole.busy = false;
     } else if (e.method == 8) {
         z_stream z{};
         if (inflateInit2(&z, -15) != Z_OK) return kErrNoMemory;
@@ -327,12 +385,18 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
             if (z.avail_in == 0) {
                 z.avail_in = uInt(in.Next(inBuf.get(), kChunk));
                 z.next_in = inBuf.get();
-                if (z.avail_in == 0) { streamError = true; break; }
+                if (z.avail_in == 0) {
+                    streamError = true;
+                    break;
+                }
             }
             z.next_out = outBuf.get();
             z.avail_out = kChunk;
             zr = inflate(&z, Z_NO_FLUSH);
-            if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) { streamError = true; break; }
+            if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
+                streamError = true;
+                break;
+            }
             if (!emit(outBuf.get(), kChunk - z.avail_out)) break;
         }
         inflateEnd(&z);
@@ -344,12 +408,18 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
             if (b.avail_in == 0) {
                 b.avail_in = unsigned(in.Next(inBuf.get(), kChunk));
                 b.next_in = reinterpret_cast<char *>(inBuf.get());
-                if (b.avail_in == 0) { streamError = true; break; }
+                if (b.avail_in == 0) {
+                    streamError = true;
+                    break;
+                }
             }
             b.next_out = reinterpret_cast<char *>(outBuf.get());
             b.avail_out = kChunk;
             br = BZ2_bzDecompress(&b);
-            if (br != BZ_OK && br != BZ_STREAM_END) { streamError = true; break; }
+            if (br != BZ_OK && br != BZ_STREAM_END) {
+                streamError = true;
+                break;
+            }
             if (!emit(outBuf.get(), kChunk - b.avail_out)) break;
         }
         BZ2_bzDecompressEnd(&b);

@@ -15,16 +15,16 @@
 namespace unzip32 {
 
 struct ZipEntry {
-    std::string rawName;      // bytes as stored
-    std::string name;         // CP932, as shown and matched ('/' separators kept)
-    bool nameLossy = false;   // the stored Unicode name has characters without a CP932 form
+    std::string rawName;     // bytes as stored
+    std::string name;        // CP932, as shown and matched ('/' separators kept)
+    bool nameLossy = false;  // the stored Unicode name has characters without a CP932 form
     uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, dosTime = 0, dosDate = 0;
     uint32_t crc = 0;
     uint64_t compressedSize = 0, size = 0;
     uint64_t localOffset = 0;  // of the local header, in the file (stub included)
     uint16_t internalAttributes = 0;
     uint32_t externalAttributes = 0;
-    std::string extra, comment;  // central extra fields (ZIP64 field removed), comment
+    std::string extra, comment;    // central extra fields (ZIP64 field removed), comment
     std::optional<int64_t> mtime;  // seconds since 1970 from an extended-timestamp or NTFS field
 
     bool IsFolder() const;
@@ -32,6 +32,11 @@ struct ZipEntry {
     bool HasDescriptor() const { return flags & 8; }
     uint32_t DosAttributes() const;  // read-only/hidden/system/archive/folder
 };
+
+// Deflate members up to this size (packed and unpacked) are decoded whole in memory; larger ones
+// are decoded as a stream.  Both give the same bytes and the same results.
+constexpr uint64_t kWholeMemberLimit = 1u << 20;
+bool DecodedWhole(const ZipEntry &e);
 
 // Method text of the listing (at most 7 characters).
 std::string MethodText(uint16_t method);
@@ -47,7 +52,7 @@ public:
     const std::vector<ZipEntry> &Entries() const { return m_entries; }
     std::FILE *File() const { return m_file.get(); }
     uint64_t FileSize() const { return m_fileSize; }
-    uint64_t PrefixSize() const { return m_prefix; }   // bytes before the first member (stub)
+    uint64_t PrefixSize() const { return m_prefix; }  // bytes before the first member (stub)
     const std::string &Comment() const { return m_comment; }
 
     // Position of the member's data and the end of its record (data descriptor included).

@@ -257,3 +257,74 @@ TEST(Unzip32Extract, ExactTimesAndModesThroughTheUmask) {
     ::umask(before);
     EXPECT_EQ(fs::status(out.Path() + "/plain.txt").permissions() & fs::perms::all, fs::perms(0640));
 }
+
+namespace {
+// One deflated member; the stored size and CRC may be set wrong and the compressed data cut.
+std::string DeflatedZip(const std::string &data, int64_t sizeDelta, std::size_t cut, uint32_t crcXor) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(packed.data());
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out - cut);
+    deflateEnd(&z);
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size()))) ^ crcXor;
+    uint32_t size = uint32_t(int64_t(data.size()) + sizeDelta);
+    auto le = [](std::string &s, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    const std::string name = "m.bin";
+    std::string local = "PK\x03\x04", central = "PK\x01\x02";
+    le(local, 20, 2), le(local, 0, 2), le(local, 8, 2), le(local, 0x6000, 2), le(local, 0x5821, 2);
+    le(local, crc, 4), le(local, uint32_t(packed.size()), 4), le(local, size, 4), le(local, uint32_t(name.size()), 2);
+    le(local, 0, 2);
+    local += name + packed;
+    le(central, 20, 2), le(central, 20, 2), le(central, 0, 2), le(central, 8, 2), le(central, 0x6000, 2);
+    le(central, 0x5821, 2), le(central, crc, 4), le(central, uint32_t(packed.size()), 4), le(central, size, 4);
+    le(central, uint32_t(name.size()), 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2);
+    le(central, 0, 4), le(central, 0, 4);
+    central += name;
+    std::string end = "PK\x05\x06";
+    le(end, 0, 2), le(end, 0, 2), le(end, 1, 2), le(end, 1, 2), le(end, uint32_t(central.size()), 4);
+    le(end, uint32_t(local.size()), 4), le(end, 0, 2);
+    return local + central + end;
+}
+}  // namespace
+
+// Deflate members up to the limit are decoded whole, larger ones as a stream: around the limit both
+// give the same bytes, and the same result for each kind of damage.
+TEST(Unzip32Extract, WholeAndStreamedMembersAgreeAroundTheLimit) {
+    const uint64_t limit = unzip32::kWholeMemberLimit;
+    struct Damage { const char *what; int64_t sizeDelta; std::size_t cut; uint32_t crcXor; int code; };
+    const Damage damages[] = {
+        {"whole", 0, 0, 0, kOk},
+        {"stored size one short", -1, 0, 0, archivers::kErrHuffmanCode},
+        {"stored size one long", 1, 0, 0, archivers::kErrFileCrc},
+        {"data cut", 0, 64, 0, archivers::kErrHuffmanCode},
+        {"crc", 0, 0, 1, archivers::kErrFileCrc},
+    };
+    TempDir tmp;
+    std::mt19937 rng(7);
+    for (uint64_t size : {limit - 2, limit, limit + 1, 3 * limit}) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = char("abcdefgh"[rng() % 8] + (i % 4096 < 40 ? rng() % 64 : 0));
+        unzip32::ZipEntry e;
+        e.method = 8;
+        e.size = size;
+        e.compressedSize = size / 2;
+        EXPECT_EQ(unzip32::DecodedWhole(e), size <= limit) << size;
+        for (const Damage &d : damages) {
+            SCOPED_TRACE(std::to_string(size) + " " + d.what);
+            std::string path = tmp.Path() + "/t.zip";
+            WriteBytes(path, DeflatedZip(data, d.sizeDelta, d.cut, d.crcXor));
+            EXPECT_EQ(Zip("-t \"" + Dos(path) + "\"").code, d.code);
+            if (d.code != kOk) continue;
+            std::string dest = tmp.Sub("x" + std::to_string(size));
+            Extract("-x -o", path, dest);
+            EXPECT_TRUE(ReadBytes(dest + "/m.bin") == data);
+        }
+    }
+}
