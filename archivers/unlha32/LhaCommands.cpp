@@ -72,7 +72,7 @@ std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::
 bool Confirm(Session &s, bool ask, const std::string &question, bool noGuiAnswer) {
     if (!ask || !s.Questions()) return true;
     if (!QtDialogsAvailable()) return noGuiAnswer;
-    return QtConfirm(s.owner, question);
+    return archivers::QtConfirm(s.owner, question);
 }
 
 int RunCommand(TansuWindow owner, const std::string &line, OutputBuffer &out) {

@@ -1,7 +1,8 @@
 #include "LhaProgress.h"
 
-#include <QApplication>
 #include <algorithm>
+
+#include "common/Overwrite.h"
 
 namespace unlha {
 
@@ -13,8 +14,7 @@ constexpr auto kUpdateEvery = std::chrono::milliseconds(50);
 void CommandProgress::SetShowDelay(std::chrono::milliseconds delay) { g_showDelay = delay; }
 
 CommandProgress::CommandProgress(const Session &s, std::string title, uint64_t totalBytes)
-    : m_wanted(s.opt.progressLines >= 1 && s.owner != nullptr &&
-               qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr),
+    : m_wanted(s.opt.progressLines >= 1 && s.owner != nullptr && archivers::QtDialogsAvailable()),
       m_owner(s.owner), m_title(std::move(title)), m_total(totalBytes), m_start(std::chrono::steady_clock::now()),
       m_lastUpdate(m_start - kUpdateEvery) {}
 

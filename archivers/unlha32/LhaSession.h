@@ -35,7 +35,6 @@ struct Session {
 // A yes/no question through the owner window; without a GUI (or with questions off) the answer
 // is noGuiAnswer.
 bool Confirm(Session &s, bool ask, const std::string &question, bool noGuiAnswer);
-bool QtConfirm(TansuWindow owner, const std::string &cp932Question);
 
 // Entry of the command language; returns the result code.
 int RunCommand(TansuWindow owner, const std::string &line, archivers::OutputBuffer &out);
