@@ -23,6 +23,7 @@ public:
         m_count = 0;
     }
     std::size_t Size() const { return m_out.size(); }
+    std::size_t Bits() const { return m_out.size() * 8 + static_cast<std::size_t>(m_count); }
 
 private:
     std::vector<uint8_t> &m_out;

@@ -101,12 +101,13 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, 
     return 0;
 }
 
-void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed) {
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,
+                int threads) {
     h.originalSize = data.size();
     h.crc = UpdateCrc16Fast(0, data.data(), data.size());
     h.hasCrc = true;
     if (method != lzh::Method::Lh0 && !data.empty()) {
-        packed = lzh::Encode(method, data.data(), data.size());
+        packed = lzh::Encode(method, data.data(), data.size(), threads);
         if (packed.size() < data.size()) {
             h.methodId = lzh::MethodId(method);
             h.packedSize = packed.size();

@@ -28,7 +28,9 @@ int ReadArchive(const std::string &dosPath, Archive &a);
 int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
 
 // Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
-void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed);
+// Lh5..Lh7 use up to `threads` threads (0: every core); the bytes do not depend on the number.
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,
+                int threads = 0);
 
 // Writes a new archive into a temporary file beside the target and renames it into place.
 class ArchiveWriter {
