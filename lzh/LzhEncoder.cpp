@@ -1,5 +1,7 @@
 // Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
 #include <algorithm>
+#include <sched.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -374,7 +376,7 @@ std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t
     BitWriter bits(out);
     BlockWriter block(bits, dictBits + 1, dictBits <= 13 ? 4 : 5);
     const std::size_t chunks = (size + kChunk - 1) / kChunk;
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = UsableCores();
     threads = static_cast<int>(std::min<std::size_t>(threads, chunks));
     // Chunks are parsed in waves (a bounded number of token lists in memory) and written in order.
     const std::size_t wave = std::max(1, threads) * 2;
@@ -439,6 +441,12 @@ std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
 }
 
 }  // namespace
+
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size, int threads) {
     switch (method) {

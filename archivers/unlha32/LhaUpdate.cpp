@@ -13,6 +13,7 @@
 #include "common/MemberPath.h"
 #include "common/Overwrite.h"
 #include "common/Wildcard.h"
+#include "lzh/LzhCodec.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
@@ -261,9 +262,9 @@ int AddToArchive(Session &s) {
             finished.notify_all();
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = static_cast<std::size_t>(lzh::UsableCores());
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::min<std::size_t>(cores, fileCount); ++t) pool.emplace_back(worker);
+    for (std::size_t t = 0; t < std::min(cores, fileCount); ++t) pool.emplace_back(worker);
     if (pool.empty()) worker();
     for (std::size_t i = 0; i < packs.size(); ++i) {
         const Planned &p = *packs[i].planned;
