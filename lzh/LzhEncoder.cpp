@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -23,6 +24,7 @@ constexpr uint32_t kNiceLength = 96;     // matches this long are taken without 
 constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
 constexpr std::size_t kMaxBlockTokens = 65535;
 constexpr std::size_t kChunk = 32 * kSegment;      // input bytes parsed apart from the rest (one job)
+constexpr std::size_t kMaxWave = 8;                // chunks in memory at a time
 constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
 
 struct Token {
@@ -370,39 +372,92 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     }
 }
 
+// Chunks are parsed in waves of a bounded number (tokens of a wave in memory), on up to `threads`
+// threads, and written in order.
+class StaticEncoder {
+public:
+    StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out),
+          m_block(m_bits, dictBits + 1, dictBits <= 13 ? 4 : 5) {}
+
+    // Input bytes handed to Add at a time when they come from a stream (the last may be fewer).
+    std::size_t WaveBytes() const { return Wave() * kChunk; }
+
+    // Encodes data[begin, end), the data before begin (at least a window of it, unless the stream
+    // starts there) being what came before; begin is a multiple of kChunk from the stream's start.
+    void Add(const uint8_t *data, std::size_t begin, std::size_t end) {
+        const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
+        const std::size_t wave = Wave();
+        m_parsed.resize(std::max(m_parsed.size(), std::min(wave, chunks)));
+        for (std::size_t first = 0; first < chunks; first += wave) {
+            const std::size_t count = std::min(wave, chunks - first);
+            auto job = [&](std::size_t k) {
+                const std::size_t b = begin + (first + k) * kChunk;
+                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), m_parsed[k]);
+            };
+            const std::size_t threads = std::min<std::size_t>(m_threads, count);
+            if (threads <= 1) {
+                for (std::size_t k = 0; k < count; ++k) job(k);
+            } else {
+                std::atomic<std::size_t> next{0};
+                std::vector<std::thread> pool;
+                for (std::size_t t = 0; t < threads; ++t)
+                    pool.emplace_back([&] {
+                        for (std::size_t k; (k = next++) < count;) job(k);
+                    });
+                for (std::thread &t : pool) t.join();
+            }
+            for (std::size_t k = 0; k < count; ++k)
+                for (const std::vector<Token> &tokens : m_parsed[k]) m_block.Write(tokens.data(), tokens.size());
+        }
+    }
+    void Finish() { m_bits.Flush(); }
+
+private:
+    // Chunks parsed together: one per thread, at most kMaxWave (memory: their tokens).
+    std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
+
+    int m_dictBits, m_threads;
+    BitWriter m_bits;
+    BlockWriter m_block;
+    std::vector<std::vector<std::vector<Token>>> m_parsed;
+};
+
 std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size, int threads) {
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
-    BitWriter bits(out);
-    BlockWriter block(bits, dictBits + 1, dictBits <= 13 ? 4 : 5);
-    const std::size_t chunks = (size + kChunk - 1) / kChunk;
-    if (threads <= 0) threads = UsableCores();
-    threads = static_cast<int>(std::min<std::size_t>(threads, chunks));
-    // Chunks are parsed in waves (a bounded number of token lists in memory) and written in order.
-    const std::size_t wave = std::max(1, threads) * 2;
-    std::vector<std::vector<std::vector<Token>>> parsed(std::min(wave, chunks));
-    for (std::size_t first = 0; first < chunks; first += wave) {
-        const std::size_t count = std::min(wave, chunks - first);
-        auto job = [&](std::size_t k) {
-            const std::size_t begin = (first + k) * kChunk;
-            ParseChunk(dictBits, data, begin, std::min(size, begin + kChunk), parsed[k]);
-        };
-        if (threads <= 1 || count == 1) {
-            for (std::size_t k = 0; k < count; ++k) job(k);
-        } else {
-            std::atomic<std::size_t> next{0};
-            std::vector<std::thread> pool;
-            for (int t = 0; t < threads && static_cast<std::size_t>(t) < count; ++t)
-                pool.emplace_back([&] {
-                    for (std::size_t k; (k = next++) < count;) job(k);
-                });
-            for (std::thread &t : pool) t.join();
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            for (const std::vector<Token> &tokens : parsed[k]) block.Write(tokens.data(), tokens.size());
-    }
-    bits.Flush();
+    StaticEncoder encoder(dictBits, threads, out);
+    encoder.Add(data, 0, size);
+    encoder.Finish();
     return out;
+}
+
+// The stream through a buffer of one window and one wave: the same bytes as EncodeStatic.
+bool EncodeStaticStream(int dictBits, ByteSource &src, ByteSink &sink, int threads) {
+    std::vector<uint8_t> out;
+    StaticEncoder encoder(dictBits, threads, out);
+    const std::size_t window = std::size_t{1} << dictBits, wave = encoder.WaveBytes();
+    std::vector<uint8_t> buffer(window + wave);
+    std::size_t history = 0;
+    for (;;) {
+        std::size_t filled = 0;
+        while (filled < wave) {
+            const std::size_t n = src.Read(buffer.data() + history + filled, wave - filled);
+            if (n == 0) break;
+            filled += n;
+        }
+        if (filled == 0) break;
+        encoder.Add(buffer.data(), history, history + filled);
+        if (!out.empty() && !sink.Write(out.data(), out.size())) return false;
+        out.clear();
+        // The last window of input stays in front of the next wave.
+        const std::size_t keep = std::min(window, history + filled);
+        std::memmove(buffer.data(), buffer.data() + history + filled - keep, keep);
+        history = keep;
+        if (filled < wave) break;
+    }
+    encoder.Finish();
+    return out.empty() || sink.Write(out.data(), out.size());
 }
 
 std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
@@ -456,6 +511,16 @@ std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size
     case Method::Lh7: return EncodeStatic(DictionaryBits(method), data, size, threads);
     default: return std::vector<uint8_t>(data, data + size);
     }
+}
+
+bool EncodeStream(Method method, ByteSource &src, ByteSink &out, int threads) {
+    if (method == Method::Lh5 || method == Method::Lh6 || method == Method::Lh7)
+        return EncodeStaticStream(DictionaryBits(method), src, out, threads);
+    VectorSink whole;  // -lh1- and copies take the input whole
+    uint8_t buffer[65536];
+    for (std::size_t n; (n = src.Read(buffer, sizeof buffer)) > 0;) whole.Write(buffer, n);
+    const std::vector<uint8_t> packed = Encode(method, whole.m_data.data(), whole.m_data.size(), threads);
+    return packed.empty() || out.Write(packed.data(), packed.size());
 }
 
 }  // namespace lzh

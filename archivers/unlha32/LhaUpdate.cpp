@@ -24,6 +24,8 @@ using namespace archivers;
 
 namespace {
 
+constexpr uint64_t kStreamAbove = 8u << 20;  // files larger than this are compressed as they are written
+
 std::string Upper(const std::string &s) {
     std::string r = s;
     for (std::size_t i = 0; i < r.size(); ++i) {
@@ -155,10 +157,12 @@ int AddToArchive(Session &s) {
     // Decide per source: add, replace (index of the old member) or skip.
     std::map<std::string, std::size_t> existing;
     for (std::size_t i = 0; i < a.members.size(); ++i) existing[Upper(a.members[i].name)] = i;
+    // A large file is compressed while the archive is written (bounded buffers, no copy in memory).
     struct Planned {
         std::size_t source;
         MemberHeader header;
         std::vector<uint8_t> packed;
+        bool streamed = false;
     };
     std::vector<std::unique_ptr<Planned>> replaced(a.members.size());
     std::vector<std::unique_ptr<Planned>> added;
@@ -223,9 +227,14 @@ int AddToArchive(Session &s) {
         const Source &src = sources[p.source];
         MemberHeader &h = p.header;
         // The sizes a header holds are 32 bits: a larger file is refused before it is read.
-        if (platform::GetFileSize(src.path).value_or(0) > 0xFFFFFFFFull) {
+        const uint64_t size = platform::GetFileSize(src.path).value_or(0);
+        if (size > 0xFFFFFFFFull) {
             job.code = kErrNotSupport;
             job.error = platform::Sjis("4GB 以上のファイルは格納できません: ") + src.path;
+            return;
+        }
+        if (size > kStreamAbove) {
+            p.streamed = true;
             return;
         }
         platform::UniqueFile in(platform::OpenFile(src.path, "rb"));
@@ -277,7 +286,7 @@ int AddToArchive(Session &s) {
             s.Fail(packs[i].code, packs[i].error);
             continue;
         }
-        if (!sources[p.source].folder && !progress.Advance(p.header.name, p.header.originalSize)) break;
+        if (!sources[p.source].folder && !p.streamed && !progress.Advance(p.header.name, p.header.originalSize)) break;
     }
     stop = true;
     for (std::thread &t : pool) t.join();
@@ -297,9 +306,26 @@ int AddToArchive(Session &s) {
         std::stable_sort(order.begin(), order.end(),
                          [](const Planned *x, const Planned *y) { return x->source < y->source; });
     }
+    int streamError = kErrCannotWrite;  // why a streamed file failed
     auto writePlanned = [&](Planned &p) {
         rw.Note(p.header);
-        if (!rw.writer.Add(p.header, p.packed)) return false;
+        if (p.streamed) {
+            const std::string &path = sources[p.source].path;
+            platform::UniqueFile in(platform::OpenFile(path, "rb"));
+            if (!in) {
+                streamError = kErrCannotRead;
+                rw.writer.m_error = platform::Sjis("読めません: ") + path;
+                return false;
+            }
+            auto advance = [&](uint64_t n) { return progress.Advance(p.header.name, n); };
+            if (!rw.writer.AddFile(p.header, in.get(), s.opt.method, advance, streamError)) {
+                if (streamError != kErrCannotWrite) rw.writer.m_error += ": " + path;
+                return false;
+            }
+            if (p.header.attribute == 0) p.header.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
+        } else if (!rw.writer.Add(p.header, p.packed)) {
+            return false;
+        }
         moved.push_back(sources[p.source].path);
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("格納: ") + p.header.name + " (" + p.header.methodId + ")");
         return true;
@@ -320,7 +346,7 @@ int AddToArchive(Session &s) {
     }
     if (!ok) {
         rw.writer.Abort();
-        return s.Fail(kErrCannotWrite, rw.writer.m_error);
+        return s.Fail(streamError, rw.writer.m_error);
     }
     uint8_t zero = 0;
     if (!rw.writer.WriteRaw(&zero, 1) || !CopyTrailer(s, a, source.get(), rw.writer)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -95,6 +96,21 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
         const std::vector<uint8_t> one = lzh::Encode(m, data.data(), data.size(), 1);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 3) == one) << lzh::MethodId(m);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 0) == one) << lzh::MethodId(m);
+        // From a stream that delivers odd pieces, through a bounded buffer: the same bytes.
+        struct PieceSource : lzh::ByteSource {
+            const std::vector<uint8_t> &data;
+            std::size_t at = 0;
+            explicit PieceSource(const std::vector<uint8_t> &d) : data(d) {}
+            std::size_t Read(uint8_t *buffer, std::size_t size) override {
+                const std::size_t n = std::min({size, data.size() - at, std::size_t{77777}});
+                std::memcpy(buffer, data.data() + at, n);
+                at += n;
+                return n;
+            }
+        } pieces(data);
+        lzh::VectorSink streamed;
+        EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, 1));
+        EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m);
         lzh::MemorySource src(one.data(), one.size());
         lzh::VectorSink sink;
         EXPECT_EQ(lzh::Decode(m, src, one.size(), data.size(), sink).status, lzh::DecodeStatus::Ok);
