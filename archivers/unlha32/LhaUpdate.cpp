@@ -317,12 +317,12 @@ int AddToArchive(Session &s) {
                 rw.writer.m_error = platform::Sjis("読めません: ") + path;
                 return false;
             }
+            if (p.header.attribute == 0) p.header.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
             auto advance = [&](uint64_t n) { return progress.Advance(p.header.name, n); };
             if (!rw.writer.AddFile(p.header, in.get(), s.opt.method, advance, streamError)) {
                 if (streamError != kErrCannotWrite) rw.writer.m_error += ": " + path;
                 return false;
             }
-            if (p.header.attribute == 0) p.header.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
         } else if (!rw.writer.Add(p.header, p.packed)) {
             return false;
         }
