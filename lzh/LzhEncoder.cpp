@@ -184,9 +184,9 @@ void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxL
 // Bit prices of the symbols from their counts (smoothed so that unseen symbols stay possible).
 std::vector<float> Prices(const std::vector<uint32_t> &freq) {
     double total = 0;
-    for (uint32_t f : freq) total += f + 0.25;
+    for (uint32_t f : freq) total += f + 1.0;
     std::vector<float> p(freq.size());
-    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 0.25)));
+    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 1.0)));
     return p;
 }
 
@@ -232,8 +232,14 @@ public:
         if (first) Seed(begin, n);
         for (int pass = first ? 0 : 1; pass < 2; ++pass) {
             Solve(begin, n, tokens);
-            m_cFreq.assign(kNC, 0);
-            m_pFreq.assign(m_np, 0);
+            // Prices follow the latest parse, with half the weight of the blocks before it.
+            if (first) {
+                m_cFreq.assign(kNC, 0);
+                m_pFreq.assign(m_np, 0);
+            } else {
+                for (uint32_t &f : m_cFreq) f /= 2;
+                for (uint32_t &f : m_pFreq) f /= 2;
+            }
             for (const Token &t : tokens) {
                 ++m_cFreq[t.symbol];
                 if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
