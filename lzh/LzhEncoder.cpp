@@ -383,8 +383,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
-        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out),
-          m_block(m_bits, dictBits + 1, dictBits <= 13 ? 4 : 5) {}
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
 
     // Input bytes handed to Add at a time when they come from a stream (the last may be fewer).
     std::size_t WaveBytes() const { return Wave() * kChunk; }
@@ -395,11 +394,20 @@ public:
         const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
         const std::size_t wave = Wave();
         m_parsed.resize(std::max(m_parsed.size(), std::min(wave, chunks)));
+        m_pieces.resize(m_parsed.size());
         for (std::size_t first = 0; first < chunks; first += wave) {
             const std::size_t count = std::min(wave, chunks - first);
             auto job = [&](std::size_t k) {
                 const std::size_t b = begin + (first + k) * kChunk;
                 ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), m_parsed[k]);
+                // The chunk's blocks as bits of their own, joined in order below.
+                Piece &piece = m_pieces[k];
+                piece.bytes.clear();
+                BitWriter bits(piece.bytes);
+                BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
+                for (const std::vector<Token> &tokens : m_parsed[k]) block.Write(tokens.data(), tokens.size());
+                piece.bits = bits.Bits();
+                bits.Flush();
             };
             const std::size_t threads = std::min<std::size_t>(m_threads, count);
             if (threads <= 1) {
@@ -413,8 +421,7 @@ public:
                     });
                 for (std::thread &t : pool) t.join();
             }
-            for (std::size_t k = 0; k < count; ++k)
-                for (const std::vector<Token> &tokens : m_parsed[k]) m_block.Write(tokens.data(), tokens.size());
+            for (std::size_t k = 0; k < count; ++k) m_bits.Append(m_pieces[k].bytes.data(), m_pieces[k].bits);
         }
     }
     void Finish() { m_bits.Flush(); }
@@ -423,10 +430,14 @@ private:
     // Chunks parsed together: one per thread, at most kMaxWave (memory: their tokens).
     std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
 
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        std::size_t bits = 0;
+    };
     int m_dictBits, m_threads;
     BitWriter m_bits;
-    BlockWriter m_block;
     std::vector<std::vector<std::vector<Token>>> m_parsed;
+    std::vector<Piece> m_pieces;
 };
 
 std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size, int threads) {
