@@ -1,9 +1,10 @@
 #!/bin/bash
-# Decoding speed of the LZH code on the same -lh5- and -lh6- members: lzhcat (the program's
-# decoder), `unlha32 x` and `unlha32 t` (the library), against bsdtar, lhasa and 7-Zip.
+# Decoding speed of the LZH code on the same -lh5- and -lh6- members: lzhcat (the codecs
+# streamed to standard output), `unlha32 x` and `unlha32 t` (the library), against bsdtar,
+# lhasa and 7-Zip.
 # The tools run interleaved, one warm-up round then LZH_BENCH_RUNS (default 7) timed rounds;
 # the table shows median seconds and peak memory, and the ratios peer time / our time (above 1:
-# ours is faster). "lzhcat/x" and "lzhcat/t" compare the library with the program's decoder.
+# ours is faster). "lzhcat/x" and "lzhcat/t" compare the library's commands with the bare codecs.
 # Usage: lzh_decode.sh PROGRAM_FOLDER   (the folder holding lzhcat and unlha32)
 set -euo pipefail
 bin=$(cd "${1:?program folder}" && pwd)

@@ -1,62 +1,123 @@
 #!/bin/bash
-# Unlha32 against the peers: compressed size and time against lha (jlha-utils) for -lh5-/-lh6-/-lh7-
-# on a text and a binary corpus, and extraction time against lhasa. Prints ratios (ours / peer).
+# Compression by `unlha32 a` against lha (jlha-utils), and listing against lhasa.
+#  1. One 40 MB file (man-page text, shared libraries) at -lh5-, -lh6-, -lh7-: median time and
+#     peak memory of each, size ours / lha (below 1: ours is smaller), time lha / ours.
+#  2. A tree of 5,000 files: ours on one core, on four and on every core (the archives must be
+#     byte-identical), time one core / four cores, and lha's time / ours.
+#  3. `unlha32 l` of that archive against `lhasa l` and `bsdtar tf`: peer time / ours.
+# Tools run interleaved, one warm-up round and LZH_BENCH_RUNS (default 5) timed rounds.
 # Usage: unlha32_compress.sh PROGRAM_FOLDER
-set -u
+set -euo pipefail
 bin=$(cd "${1:?program folder}" && pwd)
-front="$bin/unlha32"
-[ -x "$front" ] || { echo "unlha32 not built in $bin"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# Corpora: generated text (words with a skewed distribution), and executable code.
-awk 'BEGIN { srand(4); n = split("the of and a to in is archive member header data file that for it with as was on be by this are from or at which compression table code length window block tree match", w, " ");
-  for (i = 0; i < 400000; i++) { r = rand(); k = int(n * r * r) + 1; printf "%s%s", w[k], (rand() < 0.08 ? ".\n" : " ") } }' > "$work/text.txt"
-: > "$work/binary.bin"
-for f in /usr/bin/7zz /usr/bin/lhasa /usr/bin/arj /usr/bin/bash /usr/bin/perl; do [ -f "$f" ] && cat "$f" >> "$work/binary.bin"; done
-head -c 4000000 "$work/binary.bin" > "$work/binary.cut" && mv "$work/binary.cut" "$work/binary.bin"
-
-now() { date +%s%N; }
-best() {  # best of $RUNS (default 3) runs of "$@" in nanoseconds
-    local b=0 t0 t1 d
-    for _ in $(seq ${RUNS:-3}); do t0=$(now); "$@" >/dev/null 2>&1; t1=$(now); d=$((t1 - t0)); { [ $b -eq 0 ] || [ $d -lt $b ]; } && b=$d; done
-    echo $b
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
-size() { stat -c %s "$1"; }
-
-have_lha=0; command -v lha >/dev/null && have_lha=1
-have_lhasa=0; command -v lhasa >/dev/null && have_lhasa=1
-printf "%-8s %-7s %10s %10s %8s %8s %9s %9s %8s\n" corpus method ours lha size× ours_s lha_s time× extract×
-for corpus in text.txt binary.bin; do
-    for m in 5 6 7; do
-        case $m in 5) sw=-o2 ;; 6) sw=-o6 ;; 7) sw=-o7 ;; esac
-        ours="$work/u$m-$corpus.lzh"; peer="$work/j$m-$corpus.lzh"
-        t_ours=$(RUNS=2 best bash -c "rm -f '$ours'; cd '$work' && '$front' a $sw '$ours' $corpus")
-        s_ours=$(size "$ours")
-        s_peer=0; t_peer=0
-        if [ $have_lha = 1 ]; then
-            t_peer=$(RUNS=2 best bash -c "rm -f '$peer'; cd '$work' && lha ao$m '$peer' $corpus")
-            s_peer=$(size "$peer")
-        fi
-        # Extraction: an archive of four copies (so that start-up time does not dominate), ours
-        # against lhasa.
-        x=n/a
-        if [ $have_lhasa = 1 ]; then
-            big="$work/x$m-$corpus.lzh"
-            mkdir -p "$work/copies" "$work/xo" "$work/xl"
-            for k in 1 2 3 4; do cp "$work/$corpus" "$work/copies/$k-$corpus"; done
-            (cd "$work/copies" && "$front" a $sw "$big" '*.*' >/dev/null)
-            t_xo=$(best bash -c "cd '$work/xo' && '$front' e -c -y1 '$big'")
-            t_xl=$(best bash -c "cd '$work/xl' && lhasa xfq '$big'")
-            cmp -s "$work/xo/4-$corpus" "$work/$corpus" || echo "ours: $corpus extracted wrongly"
-            cmp -s "$work/xl/4-$corpus" "$work/$corpus" || echo "lhasa: $corpus extracted wrongly"
-            x=$(ratio "$t_xo" "$t_xl")
-            rm -rf "$work/copies" "$work/xo" "$work/xl"
-        fi
-        printf "%-8s -lh%d-  %10d %10d %8s %8.3f %9.3f %8s %8s\n" "${corpus%%.*}" $m "$s_ours" "$s_peer" \
-            "$(ratio "$s_ours" "$s_peer")" "$(ratio "$t_ours" 1000000000)" "$(ratio "$t_peer" 1000000000)" \
-            "$(ratio "$t_ours" "$t_peer")" "$x"
-    done
+runs=${LZH_BENCH_RUNS:-5}
+size_mb=${LZH_BENCH_MB:-40}
+for tool in "$bin/unlha32" lha python3 /usr/bin/time taskset; do
+  command -v "$tool" >/dev/null || { echo "unlha32_compress: $tool not found, skipped"; exit 0; }
 done
-echo "size× and time×: ours / lha (size below 1 = smaller); extract×: our extraction time / lhasa's on four copies (below 1 = faster)"
+work=$(mktemp -d "${TMPDIR:-/tmp}/unlha32_compress.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+bytes=$((size_mb * 1000000))
+{ find /usr/share/man -name '*.gz' 2>/dev/null | sort | xargs zcat 2>/dev/null || true; } | head -c $bytes > text.txt
+if [ "$(stat -c %s text.txt)" -lt $bytes ]; then  # no manual pages: generated words in lines
+  awk -v bytes=$bytes 'BEGIN { srand(1); for (i = 0; i < 4000; i++) { w = ""; n = 2 + int(rand() * 9);
+    for (j = 0; j < n; j++) w = w sprintf("%c", 97 + int(rand() * 26)); words[i] = w }
+    total = 0; while (total < bytes) { line = ""; n = 4 + int(rand() * 11);
+    for (j = 0; j < n; j++) line = line (j ? " " : "") words[int(rand() * rand() * 4000)];
+    print line; total += length(line) + 1 } }' > text.txt
+fi
+{ find /usr/lib -name '*.so*' -type f -size +100k 2>/dev/null | sort | xargs cat 2>/dev/null || true; } | head -c $bytes > binary.bin
+python3 - <<'PY'
+import os, random
+random.seed(5)
+text = open("text.txt", "rb").read(8_000_000)
+binary = open("binary.bin", "rb").read(8_000_000)
+for i in range(5000):
+    d = os.path.join("tree", "d%02d" % (i % 50))
+    os.makedirs(d, exist_ok=True)
+    src = binary if i % 3 == 0 else text
+    n = random.randint(500, 12000)
+    o = random.randrange(0, len(src) - n)
+    with open(os.path.join(d, "f%04d.%s" % (i, "bin" if i % 3 == 0 else "txt")), "wb") as f:
+        f.write(src[o:o + n])
+PY
+
+python3 - "$bin" "$runs" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+bin_dir, runs = sys.argv[1], int(sys.argv[2])
+front = f"{bin_dir}/unlha32"
+cores = len(os.sched_getaffinity(0))
+
+def run(argv, cwd="."):
+    # Through /usr/bin/time, whose small process forks the tool: the peak memory is the tool's own.
+    start = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", os.path.abspath("peak.txt")] + argv, cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if p.returncode != 0:
+        sys.exit(f"unlha32_compress: {' '.join(argv)} failed")
+    return elapsed, int(open("peak.txt").read().split()[-1])
+
+def measure(cmds):
+    """cmds: name -> (prepare, argv, cwd). Interleaved rounds; medians and peak memory."""
+    times = {k: [] for k in cmds}
+    peak = {k: 0 for k in cmds}
+    for round_ in range(runs + 1):
+        for name, (prepare, argv, cwd) in cmds.items():
+            prepare()
+            t, m = run(argv, cwd)
+            if round_:
+                times[name].append(t)
+                peak[name] = max(peak[name], m)
+    return {k: statistics.median(v) for k, v in times.items()}, peak
+
+def rm(*paths):
+    return lambda: [os.remove(p) for p in paths if os.path.exists(p)]
+
+def size(p):
+    return os.path.getsize(p)
+
+print("1. one %d MB file: ours (every core: %d) and lha" % (os.path.getsize("text.txt") // 1000000, cores))
+print("%-14s %10s %10s %7s %16s %16s %8s" % ("file", "ours", "lha", "size×", "ours", "lha", "lha/ours"))
+for corpus in ("text.txt", "binary.bin"):
+    for m in (5, 6, 7):
+        ours, peer = os.path.abspath(f"u{m}.lzh"), os.path.abspath(f"j{m}.lzh")
+        med, peak = measure({
+            "ours": (rm(ours), [front, "a", f"-o{m}", ours, corpus], "."),
+            "lha": (rm(peer), ["lha", f"aqo{m}", peer, corpus], "."),
+        })
+        print("%-14s %10d %10d %7.3f %9.3fs %4.0fMB %9.3fs %4.0fMB %8.2f" % (
+            f"{corpus[:4]} -lh{m}-", size(ours), size(peer), size(ours) / size(peer), med["ours"], peak["ours"] / 1024,
+            med["lha"], peak["lha"] / 1024, med["lha"] / med["ours"]))
+
+print("\n2. a tree of 5,000 files (-lh5-): ours on 1, 4 and %d cores, and lha" % cores)
+tree = os.path.abspath("tree")
+arcs = {k: os.path.abspath(f"tree-{k}.lzh") for k in ("1", "4", "all", "lha")}
+four = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:4])
+one = str(sorted(os.sched_getaffinity(0))[0])
+med, peak = measure({
+    "1": (rm(arcs["1"]), ["taskset", "-c", one, front, "a", "-r2", "-x1", arcs["1"], "*.*"], tree),
+    "4": (rm(arcs["4"]), ["taskset", "-c", four, front, "a", "-r2", "-x1", arcs["4"], "*.*"], tree),
+    "all": (rm(arcs["all"]), [front, "a", "-r2", "-x1", arcs["all"], "*.*"], tree),
+    "lha": (rm(arcs["lha"]), ["lha", "aqo5", arcs["lha"]] + sorted(os.listdir(tree)), tree),
+})
+same = open(arcs["1"], "rb").read() == open(arcs["4"], "rb").read() == open(arcs["all"], "rb").read()
+for k in ("1", "4", "all", "lha"):
+    print("%-10s %9.3fs %5.0fMB %10d bytes" % (k if k == "lha" else k + " core(s)", med[k], peak[k] / 1024, size(arcs[k])))
+print("one core / four cores %.2f, one core / every core %.2f, lha / ours (every core) %.2f; archives %s" % (
+    med["1"] / med["4"], med["1"] / med["all"], med["lha"] / med["all"], "byte-identical" if same else "DIFFER"))
+
+print("\n3. listing the 5,000 members")
+cmds = {"ours": (lambda: None, [front, "l", arcs["all"]], ".")}
+for peer, argv in (("lhasa", ["lhasa", "l", arcs["all"]]), ("bsdtar", ["bsdtar", "tf", arcs["all"]])):
+    if shutil.which(peer):
+        cmds[peer] = (lambda: None, argv, ".")
+med, peak = measure(cmds)
+print("  ".join("%s %.4fs %.0fMB" % (k, med[k], peak[k] / 1024) for k in cmds))
+print("  ".join("%s/ours %.2f" % (k, med[k] / med["ours"]) for k in cmds if k != "ours"))
+print(f"(median of {runs} interleaved runs after a warm-up; peak resident memory; ratios: peer time / ours,"
+      " above 1 means ours is faster; size×: ours / lha, below 1 means ours is smaller)")
+if not same:
+    sys.exit(1)
+PY

@@ -18,11 +18,17 @@ public:
             m_out.push_back(static_cast<uint8_t>(m_bits >> m_count));
         }
     }
+    // Appends the first `bits` bits of data (MSB first).
+    void Append(const uint8_t *data, std::size_t bits) {
+        for (std::size_t i = 0; i < bits / 8; ++i) Put(8, data[i]);
+        if (bits % 8) Put(static_cast<int>(bits % 8), data[bits / 8] >> (8 - bits % 8));
+    }
     void Flush() {
         if (m_count > 0) m_out.push_back(static_cast<uint8_t>(m_bits << (8 - m_count)));
         m_count = 0;
     }
     std::size_t Size() const { return m_out.size(); }
+    std::size_t Bits() const { return m_out.size() * 8 + static_cast<std::size_t>(m_count); }
 
 private:
     std::vector<uint8_t> &m_out;

@@ -1,13 +1,18 @@
 // Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
 #include <algorithm>
+#include <sched.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "LzhBitOutput.h"
+#include "LzhCodec.h"
 #include "LzhDynamicHuffman.h"
 #include "LzhHuffmanCode.h"
 #include "LzhMatchFinder.h"
-#include "LzhCodec.h"
 #include "LzhMethod.h"
 
 namespace lzh {
@@ -15,65 +20,64 @@ namespace {
 
 constexpr int kNC = 510, kNT = 19, kTBit = 5, kCBit = 9;
 constexpr uint32_t kMaxMatch = 256;
-constexpr uint32_t kNiceLength = 96;  // matches this long are taken without weighing alternatives
-constexpr std::size_t kSegment = 32768;  // input bytes per block (at most 65535 tokens)
+constexpr uint32_t kNiceLength = 96;     // matches this long are taken without weighing alternatives
+constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
+constexpr std::size_t kMaxBlockTokens = 65535;
+constexpr std::size_t kChunk = 32 * kSegment;      // input bytes parsed apart from the rest (one job)
+constexpr std::size_t kMaxWave = 8;                // chunks in memory at a time
+constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
 
 struct Token {
     uint16_t symbol;    // literal byte or 256 + length - 3
     uint16_t position;  // distance - 1 for matches
 };
 
-int BitLength(uint32_t v) {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
+inline int BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 
-int UsedCount(const std::vector<uint32_t> &freq, int &single) {
-    int used = 0;
-    single = 0;
+// Code lengths that always form a full code of at least two symbols: a block with one symbol
+// gets a second, unused one of the same length instead of the zero-bit form, which not every
+// reader accepts.
+std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq) {
+    int used = 0, single = 0;
     for (std::size_t i = 0; i < freq.size(); ++i)
         if (freq[i]) {
             ++used;
             single = static_cast<int>(i);
         }
-    return used;
+    if (used >= 2) return BuildCodeLengths(freq, kMaxCodeBits);
+    std::vector<uint8_t> len(freq.size(), 0);
+    len[single] = 1;
+    len[single == 0 ? 1 : 0] = 1;
+    return len;
 }
 
 class BlockWriter {
 public:
     BlockWriter(BitWriter &out, int np, int pbit) : m_out(out), m_np(np), m_pbit(pbit) {}
 
-    void Write(const std::vector<Token> &tokens) {
+    // One block of at most 65535 tokens; returns its bits. With costOnly the tokens themselves
+    // are counted, not written.
+    std::size_t Write(const Token *tokens, std::size_t count, bool costOnly = false) {
+        const std::size_t start = m_out.Bits();
         std::vector<uint32_t> cFreq(kNC, 0), pFreq(m_np, 0);
-        for (const Token &t : tokens) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Token &t = tokens[k];
             ++cFreq[t.symbol];
             if (t.symbol >= 256) ++pFreq[BitLength(t.position)];
         }
-        m_out.Put(16, static_cast<uint32_t>(tokens.size()));
-        int single = 0;
-        std::vector<uint8_t> cLen(kNC, 0), pLen(m_np, 0);
-        if (UsedCount(cFreq, single) < 2) {
-            m_out.Put(kTBit, 0);
-            m_out.Put(kTBit, 0);
-            m_out.Put(kCBit, 0);
-            m_out.Put(kCBit, static_cast<uint32_t>(single));
-        } else {
-            cLen = BuildCodeLengths(cFreq, kMaxCodeBits);
-            WriteCLen(cLen);
-        }
-        if (UsedCount(pFreq, single) < 2) {
-            m_out.Put(m_pbit, 0);
-            m_out.Put(m_pbit, static_cast<uint32_t>(single));
-        } else {
-            pLen = BuildCodeLengths(pFreq, kMaxCodeBits);
-            WritePtLen(pLen, m_pbit, -1);
+        m_out.Put(16, static_cast<uint32_t>(count));
+        const std::vector<uint8_t> cLen = CodeLengths(cFreq), pLen = CodeLengths(pFreq);
+        WriteCLen(cLen);
+        WritePtLen(pLen, m_pbit, -1);
+        if (costOnly) {
+            std::size_t bits = m_out.Bits() - start;
+            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * cLen[i];
+            for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * (pLen[j] + (j > 1 ? j - 1 : 0));
+            return bits;
         }
         std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
-        for (const Token &t : tokens) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Token &t = tokens[k];
             m_out.Put(cLen[t.symbol], cCode[t.symbol]);
             if (t.symbol >= 256) {
                 int j = BitLength(t.position);
@@ -81,6 +85,7 @@ public:
                 if (j > 1) m_out.Put(j - 1, t.position);
             }
         }
+        return m_out.Bits() - start;
     }
 
 private:
@@ -108,7 +113,11 @@ private:
         int n = kNC;
         while (n > 0 && cLen[n - 1] == 0) --n;
         // Run-length form of the lengths as code-length symbols (0..2 runs of zeros, k + 2 length k).
-        struct Item { uint8_t symbol; uint8_t extraBits; uint16_t extra; };
+        struct Item {
+            uint8_t symbol;
+            uint8_t extraBits;
+            uint16_t extra;
+        };
         std::vector<Item> items;
         for (int i = 0; i < n;) {
             if (cLen[i] == 0) {
@@ -131,15 +140,8 @@ private:
         }
         std::vector<uint32_t> tFreq(kNT, 0);
         for (const Item &it : items) ++tFreq[it.symbol];
-        int single = 0;
-        std::vector<uint8_t> tLen(kNT, 0);
-        if (UsedCount(tFreq, single) < 2) {
-            m_out.Put(kTBit, 0);
-            m_out.Put(kTBit, static_cast<uint32_t>(single));
-        } else {
-            tLen = BuildCodeLengths(tFreq, kMaxCodeBits);
-            WritePtLen(tLen, kTBit, 3);
-        }
+        const std::vector<uint8_t> tLen = CodeLengths(tFreq);
+        WritePtLen(tLen, kTBit, 3);
         std::vector<uint16_t> tCode = CanonicalCodes(tLen);
         m_out.Put(kCBit, static_cast<uint32_t>(n));
         for (const Item &it : items) {
@@ -182,9 +184,9 @@ void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxL
 // Bit prices of the symbols from their counts (smoothed so that unseen symbols stay possible).
 std::vector<float> Prices(const std::vector<uint32_t> &freq) {
     double total = 0;
-    for (uint32_t f : freq) total += f + 0.25;
+    for (uint32_t f : freq) total += f + 1.0;
     std::vector<float> p(freq.size());
-    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 0.25)));
+    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 1.0)));
     return p;
 }
 
@@ -194,7 +196,12 @@ class OptimalParser {
 public:
     OptimalParser(const uint8_t *data, std::size_t size, int dictBits)
         : m_data(data), m_size(size), m_np(dictBits + 1),
-          m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? 256 : 192) {}
+          m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits)) {}
+
+    // Positions before begin that later matches may refer to.
+    void Prime(std::size_t begin) {
+        if (begin) m_finder.Insert(begin - 1);
+    }
 
     // Tokens for data[begin, end); statistics for the prices come from the tokens of the last call.
     void Parse(std::size_t begin, std::size_t end, std::vector<Token> &tokens) {
@@ -202,7 +209,7 @@ public:
         // Matches at every position (long matches end the search early and are taken as they are).
         m_matchStart.assign(n + 1, 0);
         m_matches.clear();
-        std::vector<Match> found;
+        std::vector<Match> &found = m_found;
         for (std::size_t i = 0; i < n; ++i) {
             m_matchStart[i] = static_cast<uint32_t>(m_matches.size());
             m_finder.FindAll(begin + i, found);
@@ -219,11 +226,20 @@ public:
             }
         }
         m_matchStart[n] = static_cast<uint32_t>(m_matches.size());
-        if (m_cFreq.empty()) Seed(begin, n);
-        for (int pass = 0; pass < 2; ++pass) {
+        // The first block is priced twice (from a greedy guess, then from its own parse); later
+        // blocks once, from the statistics of the block before.
+        const bool first = m_cFreq.empty();
+        if (first) Seed(begin, n);
+        for (int pass = first ? 0 : 1; pass < 2; ++pass) {
             Solve(begin, n, tokens);
-            m_cFreq.assign(kNC, 0);
-            m_pFreq.assign(m_np, 0);
+            // Prices follow the latest parse, with half the weight of the blocks before it.
+            if (first) {
+                m_cFreq.assign(kNC, 0);
+                m_pFreq.assign(m_np, 0);
+            } else {
+                for (uint32_t &f : m_cFreq) f /= 2;
+                for (uint32_t &f : m_pFreq) f /= 2;
+            }
             for (const Token &t : tokens) {
                 ++m_cFreq[t.symbol];
                 if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
@@ -232,6 +248,8 @@ public:
     }
 
 private:
+    static int ChainLength(int dictBits) { return dictBits >= 15 ? kChainLarge : kChainSmall; }
+
     void Seed(std::size_t begin, std::size_t n) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
@@ -314,6 +332,7 @@ private:
     std::size_t m_size;
     int m_np;
     MatchFinder m_finder;
+    std::vector<Match> m_found;
     std::vector<uint32_t> m_matchStart;
     std::vector<Match> m_matches;
     std::vector<uint32_t> m_cFreq, m_pFreq;
@@ -321,20 +340,141 @@ private:
     std::vector<uint32_t> m_len, m_dist;
 };
 
-std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size) {
+// Bits that tokens take as one block.
+std::size_t BlockBits(int dictBits, const std::vector<Token> &tokens, std::vector<uint8_t> &scratch) {
+    scratch.clear();
+    BitWriter bits(scratch);
+    return BlockWriter(bits, dictBits + 1, dictBits <= 13 ? 4 : 5).Write(tokens.data(), tokens.size(), true);
+}
+
+// Blocks of one chunk: the parser sees the window before the chunk, so matches reach back into
+// it, and starts its statistics afresh. Chunks are therefore independent, and the output is the
+// same whatever the number of threads. Neighbouring parses share a block while that is smaller.
+void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end,
+                std::vector<std::vector<Token>> &blocks) {
+    const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
+    const std::size_t local = end - (begin - history);
+    OptimalParser parser(data + (begin - history), local, dictBits);
+    parser.Prime(history);
+    blocks.clear();
+    std::vector<Token> next, joined;
+    std::vector<uint8_t> scratch;
+    std::size_t currentBits = 0;
+    for (std::size_t b = history; b < local; b += kSegment) {
+        parser.Parse(b, std::min(local, b + kSegment), next);
+        const std::size_t nextBits = BlockBits(dictBits, next, scratch);
+        if (!blocks.empty() && blocks.back().size() + next.size() <= kMaxBlockTokens) {
+            joined = blocks.back();
+            joined.insert(joined.end(), next.begin(), next.end());
+            const std::size_t joinedBits = BlockBits(dictBits, joined, scratch);
+            if (joinedBits < currentBits + nextBits) {
+                blocks.back().swap(joined);
+                currentBits = joinedBits;
+                continue;
+            }
+        }
+        blocks.push_back(next);
+        currentBits = nextBits;
+    }
+}
+
+// Chunks are parsed in waves of a bounded number (tokens of a wave in memory), on up to `threads`
+// threads, and written in order.
+class StaticEncoder {
+public:
+    StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
+
+    // Input bytes handed to Add at a time when they come from a stream (the last may be fewer).
+    std::size_t WaveBytes() const { return Wave() * kChunk; }
+
+    // Encodes data[begin, end), the data before begin (at least a window of it, unless the stream
+    // starts there) being what came before; begin is a multiple of kChunk from the stream's start.
+    void Add(const uint8_t *data, std::size_t begin, std::size_t end) {
+        const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
+        const std::size_t wave = Wave();
+        m_parsed.resize(std::max(m_parsed.size(), std::min(wave, chunks)));
+        m_pieces.resize(m_parsed.size());
+        for (std::size_t first = 0; first < chunks; first += wave) {
+            const std::size_t count = std::min(wave, chunks - first);
+            auto job = [&](std::size_t k) {
+                const std::size_t b = begin + (first + k) * kChunk;
+                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), m_parsed[k]);
+                // The chunk's blocks as bits of their own, joined in order below.
+                Piece &piece = m_pieces[k];
+                piece.bytes.clear();
+                BitWriter bits(piece.bytes);
+                BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
+                for (const std::vector<Token> &tokens : m_parsed[k]) block.Write(tokens.data(), tokens.size());
+                piece.bits = bits.Bits();
+                bits.Flush();
+            };
+            const std::size_t threads = std::min<std::size_t>(m_threads, count);
+            if (threads <= 1) {
+                for (std::size_t k = 0; k < count; ++k) job(k);
+            } else {
+                std::atomic<std::size_t> next{0};
+                std::vector<std::thread> pool;
+                for (std::size_t t = 0; t < threads; ++t)
+                    pool.emplace_back([&] {
+                        for (std::size_t k; (k = next++) < count;) job(k);
+                    });
+                for (std::thread &t : pool) t.join();
+            }
+            for (std::size_t k = 0; k < count; ++k) m_bits.Append(m_pieces[k].bytes.data(), m_pieces[k].bits);
+        }
+    }
+    void Finish() { m_bits.Flush(); }
+
+private:
+    // Chunks parsed together: one per thread, at most kMaxWave (memory: their tokens).
+    std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
+
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        std::size_t bits = 0;
+    };
+    int m_dictBits, m_threads;
+    BitWriter m_bits;
+    std::vector<std::vector<std::vector<Token>>> m_parsed;
+    std::vector<Piece> m_pieces;
+};
+
+std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size, int threads) {
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
-    BitWriter bits(out);
-    BlockWriter block(bits, dictBits + 1, dictBits <= 13 ? 4 : 5);
-    OptimalParser parser(data, size, dictBits);
-    std::vector<Token> tokens;
-    for (std::size_t begin = 0; begin < size; begin += kSegment) {
-        std::size_t end = std::min(size, begin + kSegment);
-        parser.Parse(begin, end, tokens);
-        block.Write(tokens);
-    }
-    bits.Flush();
+    StaticEncoder encoder(dictBits, threads, out);
+    encoder.Add(data, 0, size);
+    encoder.Finish();
     return out;
+}
+
+// The stream through a buffer of one window and one wave: the same bytes as EncodeStatic.
+bool EncodeStaticStream(int dictBits, ByteSource &src, ByteSink &sink, int threads) {
+    std::vector<uint8_t> out;
+    StaticEncoder encoder(dictBits, threads, out);
+    const std::size_t window = std::size_t{1} << dictBits, wave = encoder.WaveBytes();
+    std::vector<uint8_t> buffer(window + wave);
+    std::size_t history = 0;
+    for (;;) {
+        std::size_t filled = 0;
+        while (filled < wave) {
+            const std::size_t n = src.Read(buffer.data() + history + filled, wave - filled);
+            if (n == 0) break;
+            filled += n;
+        }
+        if (filled == 0) break;
+        encoder.Add(buffer.data(), history, history + filled);
+        if (!out.empty() && !sink.Write(out.data(), out.size())) return false;
+        out.clear();
+        // The last window of input stays in front of the next wave.
+        const std::size_t keep = std::min(window, history + filled);
+        std::memmove(buffer.data(), buffer.data() + history + filled - keep, keep);
+        history = keep;
+        if (filled < wave) break;
+    }
+    encoder.Finish();
+    return out.empty() || sink.Write(out.data(), out.size());
 }
 
 std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
@@ -374,14 +514,30 @@ std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size) {
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size, int threads) {
     switch (method) {
     case Method::Lh1: return EncodeLh1(data, size);
     case Method::Lh5:
     case Method::Lh6:
-    case Method::Lh7: return EncodeStatic(DictionaryBits(method), data, size);
+    case Method::Lh7: return EncodeStatic(DictionaryBits(method), data, size, threads);
     default: return std::vector<uint8_t>(data, data + size);
     }
+}
+
+bool EncodeStream(Method method, ByteSource &src, ByteSink &out, int threads) {
+    if (method == Method::Lh5 || method == Method::Lh6 || method == Method::Lh7)
+        return EncodeStaticStream(DictionaryBits(method), src, out, threads);
+    VectorSink whole;  // -lh1- and copies take the input whole
+    uint8_t buffer[65536];
+    for (std::size_t n; (n = src.Read(buffer, sizeof buffer)) > 0;) whole.Write(buffer, n);
+    const std::vector<uint8_t> packed = Encode(method, whole.m_data.data(), whole.m_data.size(), threads);
+    return packed.empty() || out.Write(packed.data(), packed.size());
 }
 
 }  // namespace lzh

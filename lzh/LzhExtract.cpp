@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "LzhArchive.h"
+#include "LzhCodec.h"
 #include "LzhDecoder.h"
 #include "platform/Cp932.h"
 
@@ -55,4 +56,31 @@ LzhExtraction DecodeLzhMember(void *window, const std::string &archivePath, cons
     }
     archive.Close();
     return out;
+}
+
+int StreamLzhMember(const std::string &archivePath, const std::string &memberName, lzh::ByteSink &out) {
+    struct FileSource : lzh::ByteSource {
+        explicit FileSource(std::FILE *f) : m_f(f) {}
+        std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
+        std::FILE *m_f;
+    };
+    LzhArchive archive;
+    int result = 0;
+    if (!FindMember(archive, archivePath, memberName, result)) {
+        archive.Close();
+        return result == LzhDecoder::kDamaged ? result : -1;
+    }
+    const LzhHeader &h = archive.m_header;
+    const lzh::Method method = lzh::MethodFromId(std::string_view(h.m_methodId, 5));
+    if (!lzh::CanDecode(method)) {
+        archive.Close();
+        return -1;
+    }
+    FileSource source(archive.m_source);
+    const lzh::DecodeResult r = lzh::Decode(method, source, h.m_packedSize, h.m_unpackedSize, out);
+    archive.Close();
+    if (r.status == lzh::DecodeStatus::Stopped) return 2;
+    if (r.status != lzh::DecodeStatus::Ok || r.written != h.m_unpackedSize) return LzhDecoder::kDamaged;
+    if (h.m_level != -1 && r.crc != h.m_dataCrc) return LzhDecoder::kDamaged;
+    return 0;
 }

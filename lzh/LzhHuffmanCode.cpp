@@ -13,33 +13,41 @@ std::vector<uint8_t> BuildCodeLengths(const std::vector<uint32_t> &freq, int max
         if (freq[i]) used.push_back(i);
     if (used.size() < 2) return lengths;
     std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return freq[a] < freq[b]; });
-    // Package-merge: each item is (weight, list of leaf counts by symbol).
-    struct Item { uint64_t weight; std::vector<uint16_t> leaves; };
+    // Package-merge: nodes 0..m-1 are the leaves, later nodes packages of two earlier nodes.
     const int m = static_cast<int>(used.size());
-    std::vector<Item> leaves(m);
-    for (int i = 0; i < m; ++i) leaves[i] = {freq[used[i]], {static_cast<uint16_t>(i)}};
-    std::vector<Item> current = leaves;
+    std::vector<uint64_t> weight(m);
+    std::vector<std::pair<int, int>> children(m, {-1, -1});
+    for (int i = 0; i < m; ++i) weight[i] = freq[used[i]];
+    std::vector<int> current(m), merged;
+    for (int i = 0; i < m; ++i) current[i] = i;
     for (int level = 1; level < maxBits; ++level) {
-        std::vector<Item> packages;
+        merged.clear();
+        int a = 0;
         for (std::size_t i = 0; i + 1 < current.size(); i += 2) {
-            Item p{current[i].weight + current[i + 1].weight, current[i].leaves};
-            p.leaves.insert(p.leaves.end(), current[i + 1].leaves.begin(), current[i + 1].leaves.end());
-            packages.push_back(std::move(p));
+            const uint64_t w = weight[current[i]] + weight[current[i + 1]];
+            while (a < m && weight[a] <= w) merged.push_back(a++);
+            weight.push_back(w);
+            children.push_back({current[i], current[i + 1]});
+            merged.push_back(static_cast<int>(weight.size() - 1));
         }
-        std::vector<Item> merged;
-        merged.reserve(leaves.size() + packages.size());
-        std::size_t a = 0, b = 0;
-        while (a < leaves.size() || b < packages.size()) {
-            if (b >= packages.size() || (a < leaves.size() && leaves[a].weight <= packages[b].weight))
-                merged.push_back(leaves[a++]);
-            else
-                merged.push_back(std::move(packages[b++]));
-        }
-        current = std::move(merged);
+        while (a < m) merged.push_back(a++);
+        current.swap(merged);
     }
-    std::vector<int> count(m, 0);
-    for (int i = 0; i < 2 * m - 2; ++i)
-        for (uint16_t leaf : current[i].leaves) ++count[leaf];
+    // A symbol's length is the number of times its leaf occurs in the first 2m - 2 items.
+    std::vector<int> count(m, 0), stack;
+    for (int i = 0; i < 2 * m - 2; ++i) {
+        stack.push_back(current[i]);
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            if (node < m) {
+                ++count[node];
+            } else {
+                stack.push_back(children[node].first);
+                stack.push_back(children[node].second);
+            }
+        }
+    }
     for (int i = 0; i < m; ++i) lengths[used[i]] = static_cast<uint8_t>(count[i]);
     return lengths;
 }

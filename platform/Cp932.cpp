@@ -109,14 +109,26 @@ std::size_t Utf8SequenceLength(unsigned char c) {
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view sjis) {
-    std::string out;
-    bool ok = ToUtf8().Run(sjis, out, [](std::string_view, std::string &o) -> std::size_t {
-        o += "\xEF\xBF\xBD";
-        return 1;
-    });
-    if (!ok) {  // no converter: keep ASCII, replace the rest
-        out.clear();
-        for (unsigned char c : sjis) out += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+    // ASCII is the same in both: copied as it is, only the runs of other characters are converted.
+    std::string out, part;
+    out.reserve(sjis.size() + sjis.size() / 4);
+    for (std::size_t i = 0; i < sjis.size();) {
+        std::size_t start = i;
+        while (i < sjis.size() && static_cast<unsigned char>(sjis[i]) < 0x80) ++i;
+        out.append(sjis.data() + start, i - start);
+        start = i;
+        while (i < sjis.size() && static_cast<unsigned char>(sjis[i]) >= 0x80) i += CharLengthAt(sjis, i);
+        if (i == start) continue;
+        const std::string_view run = sjis.substr(start, i - start);
+        const bool ok = ToUtf8().Run(run, part, [](std::string_view, std::string &o) -> std::size_t {
+            o += "\xEF\xBF\xBD";
+            return 1;
+        });
+        if (!ok) {  // no converter: keep ASCII, replace the rest
+            part.clear();
+            for (unsigned char c : run) part += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+        }
+        out += part;
     }
     return out;
 }

@@ -1,8 +1,12 @@
 #include "LhaArchive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "common/ErrorCodes.h"
+#include "lzh/LzhCodec.h"
 #include "lzh/LzhCrc.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -18,6 +22,7 @@ class FileSource : public lzh::ByteSource {
 public:
     explicit FileSource(std::FILE *f) : m_f(f) {}
     std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
+
 private:
     std::FILE *m_f;
 };
@@ -81,18 +86,12 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, 
     lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
     switch (r.status) {
     case lzh::DecodeStatus::Ok: break;
-    case lzh::DecodeStatus::Stopped:
-        error = platform::Sjis("書き込めません");
-        return kErrCannotWrite;
-    case lzh::DecodeStatus::Truncated:
-        error = platform::Sjis("書庫が途中で切れています");
-        return kErrEof;
+    case lzh::DecodeStatus::Stopped: error = platform::Sjis("書き込めません"); return kErrCannotWrite;
+    case lzh::DecodeStatus::Truncated: error = platform::Sjis("書庫が途中で切れています"); return kErrEof;
     case lzh::DecodeStatus::Unsupported:
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
-    default:
-        error = platform::Sjis("圧縮データが壊れています");
-        return kErrHuffmanCode;
+    default: error = platform::Sjis("圧縮データが壊れています"); return kErrHuffmanCode;
     }
     if (m != lzh::Method::Lhd && h.hasCrc && r.crc != h.crc) {
         error = platform::Sjis("CRC エラー");
@@ -101,12 +100,13 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, 
     return 0;
 }
 
-void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed) {
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,
+                int threads) {
     h.originalSize = data.size();
     h.crc = UpdateCrc16Fast(0, data.data(), data.size());
     h.hasCrc = true;
     if (method != lzh::Method::Lh0 && !data.empty()) {
-        packed = lzh::Encode(method, data.data(), data.size());
+        packed = lzh::Encode(method, data.data(), data.size(), threads);
         if (packed.size() < data.size()) {
             h.methodId = lzh::MethodId(method);
             h.packedSize = packed.size();
@@ -152,6 +152,111 @@ bool ArchiveWriter::Add(const MemberHeader &h, const std::vector<uint8_t> &packe
         return false;
     }
     return WriteRaw(header.data(), header.size()) && WriteRaw(packed.data(), packed.size());
+}
+
+bool ArchiveWriter::AddFile(MemberHeader &h, std::FILE *in, lzh::Method method,
+                            const std::function<bool(uint64_t)> &progress, int &code) {
+    code = kErrCannotWrite;
+    if (!m_file || m_failed) return false;
+    // The header goes first with room for the sizes and CRC, which are filled in at the end.
+    h.originalSize = h.packedSize = 0;
+    h.crc = 0;
+    h.hasCrc = true;
+    h.methodId = lzh::MethodId(method == lzh::Method::Lh0 ? lzh::Method::Lh0 : method);
+    std::vector<uint8_t> header;
+    if (!BuildHeader(h, header)) {
+        m_failed = true;
+        m_error = platform::Sjis("ファイル名が長すぎます: ") + h.name;
+        return false;
+    }
+    const off_t headerAt = ftello(m_file);
+    if (headerAt < 0 || !WriteRaw(header.data(), header.size())) return false;
+    const uint64_t dataAt = static_cast<uint64_t>(headerAt) + header.size();
+    struct Source : lzh::ByteSource {
+        std::FILE *f;
+        const std::function<bool(uint64_t)> &progress;
+        uint64_t read = 0;
+        uint16_t crc = 0;
+        int code = kOk;
+        Source(std::FILE *file, const std::function<bool(uint64_t)> &p) : f(file), progress(p) {}
+        std::size_t Read(uint8_t *buffer, std::size_t size) override {
+            if (code != kOk) return 0;
+            const std::size_t n = std::fread(buffer, 1, size, f);
+            if (std::ferror(f)) code = kErrCannotRead;
+            if (read + n > 0xFFFFFFFFull) code = kErrNotSupport;  // grew past what a header holds
+            if (!progress(n)) code = kErrUserCancel;
+            if (code != kOk) return 0;
+            read += n;
+            crc = UpdateCrc16Fast(crc, buffer, n);
+            return n;
+        }
+    } source(in, progress);
+    struct Sink : lzh::ByteSink {
+        ArchiveWriter &writer;
+        uint64_t written = 0;
+        explicit Sink(ArchiveWriter &w) : writer(w) {}
+        bool Write(const uint8_t *data, std::size_t size) override {
+            written += size;
+            return writer.WriteRaw(data, size);
+        }
+    } sink(*this);
+    bool packed = false;
+    if (method != lzh::Method::Lh0) {
+        if (!lzh::EncodeStream(method, source, sink) && m_failed) return false;
+        packed = source.code == kOk && sink.written < source.read;
+    } else {
+        uint8_t buffer[1 << 16];
+        while (source.Read(buffer, sizeof buffer) > 0) {}
+    }
+    if (source.code != kOk) {
+        code = source.code;
+        m_error = source.code == kErrNotSupport   ? platform::Sjis("4GB 以上のファイルは格納できません")
+                  : source.code == kErrCannotRead ? platform::Sjis("読めません")
+                                                  : platform::Sjis("中止しました");
+        m_failed = true;
+        return false;
+    }
+    h.originalSize = source.read;
+    h.crc = source.crc;
+    if (packed) {
+        h.packedSize = sink.written;
+    } else {
+        // Stored: the file once more, over what was written, and the rest cut off.
+        h.methodId = "-lh0-";
+        h.packedSize = source.read;
+        if (std::fflush(m_file) != 0 || !Seek(m_file, dataAt) || std::fseek(in, 0, SEEK_SET) != 0) {
+            m_failed = true;
+            m_error = platform::Sjis("書き込めません");
+            return false;
+        }
+        std::vector<uint8_t> buffer(1 << 16);
+        for (uint64_t left = source.read; left > 0;) {
+            const std::size_t n = std::fread(buffer.data(), 1, std::min<uint64_t>(left, buffer.size()), in);
+            if (n == 0) {
+                code = kErrCannotRead;
+                m_failed = true;
+                m_error = platform::Sjis("読めません");
+                return false;
+            }
+            if (!WriteRaw(buffer.data(), n)) return false;
+            left -= n;
+        }
+        if (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), static_cast<off_t>(dataAt + source.read)) != 0) {
+            m_failed = true;
+            m_error = platform::Sjis("書き込めません");
+            return false;
+        }
+    }
+    std::vector<uint8_t> final;
+    if (!BuildHeader(h, final) || final.size() != header.size() || std::fflush(m_file) != 0 ||
+        !Seek(m_file, static_cast<uint64_t>(headerAt)) || !WriteRaw(final.data(), final.size()) ||
+        std::fflush(m_file) != 0 || fseeko(m_file, 0, SEEK_END) != 0) {
+        m_failed = true;
+        if (m_error.empty()) m_error = platform::Sjis("書き込めません");
+        return false;
+    }
+    code = kOk;
+    return true;
 }
 
 bool ArchiveWriter::CopyRange(std::FILE *from, uint64_t offset, uint64_t size) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,12 @@
 namespace unlha {
 
 struct Archive {
-    std::string path;             // DOS path
-    uint64_t firstHeader = 0;     // > 0: behind a self-extracting stub
-    uint64_t end = 0;             // position after the last member (before the end mark)
+    std::string path;          // DOS path
+    uint64_t firstHeader = 0;  // > 0: behind a self-extracting stub
+    uint64_t end = 0;          // position after the last member (before the end mark)
     uint64_t fileSize = 0;
     std::vector<MemberHeader> members;
-    std::string error;            // set when the member list ended at damage
+    std::string error;  // set when the member list ended at damage
     int errorCode = 0;
 };
 
@@ -28,7 +29,9 @@ int ReadArchive(const std::string &dosPath, Archive &a);
 int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
 
 // Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
-void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed);
+// Lh5..Lh7 use up to `threads` threads (0: every core); the bytes do not depend on the number.
+void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,
+                int threads = 0);
 
 // Writes a new archive into a temporary file beside the target and renames it into place.
 class ArchiveWriter {
@@ -36,6 +39,11 @@ public:
     ~ArchiveWriter() { Abort(); }
     bool Open(const std::string &dosTarget);
     bool Add(const MemberHeader &h, const std::vector<uint8_t> &packed);
+    // Compresses the open file `in` straight into the archive through bounded buffers (stored when
+    // that is not smaller, by reading it again) and completes h's sizes, method and CRC. progress
+    // gets the bytes read and stops with false. On failure code is the reason (m_error its text).
+    bool AddFile(MemberHeader &h, std::FILE *in, lzh::Method method, const std::function<bool(uint64_t)> &progress,
+                 int &code);
     // Copies a member (header as stored and data) from an open archive.
     bool Copy(std::FILE *from, const MemberHeader &h);
     // Raw bytes, e.g. a self-extracting stub before the first member or data after the end mark.

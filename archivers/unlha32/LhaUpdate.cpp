@@ -1,23 +1,30 @@
 // a, u, m, d, n: commands that write a new copy of the archive.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "LhaArchive.h"
 #include "LhaProgress.h"
+#include "LhaSession.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
 #include "common/Overwrite.h"
 #include "common/Wildcard.h"
+#include "lzh/LzhCodec.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
-#include "LhaSession.h"
 
 namespace unlha {
 
 using namespace archivers;
 
 namespace {
+
+constexpr uint64_t kStreamAbove = 8u << 20;  // files larger than this are compressed as they are written
 
 std::string Upper(const std::string &s) {
     std::string r = s;
@@ -155,20 +162,36 @@ int AddToArchive(Session &s) {
     // Decide per source: add, replace (index of the old member) or skip.
     std::map<std::string, std::size_t> existing;
     for (std::size_t i = 0; i < a.members.size(); ++i) existing[Upper(a.members[i].name)] = i;
-    struct Planned { std::size_t source; MemberHeader header; std::vector<uint8_t> packed; };
+    // A large file is compressed while the archive is written (bounded buffers, no copy in memory).
+    struct Planned {
+        std::size_t source;
+        MemberHeader header;
+        std::vector<uint8_t> packed;
+        bool streamed = false;
+    };
     std::vector<std::unique_ptr<Planned>> replaced(a.members.size());
     std::vector<std::unique_ptr<Planned>> added;
     std::vector<std::string> moved;  // files to delete after a move
     uint64_t total = 0;
     for (const Source &src : sources) total += src.folder ? 0 : platform::GetFileSize(src.path).value_or(0);
     CommandProgress progress(s, platform::Sjis("圧縮中"), total);
+    // Headers first; the files are then read and compressed on every core, each into its own
+    // buffer, and taken in order here, so the archive is the same whatever the number of cores.
+    struct Pack {
+        Planned *planned = nullptr;
+        int code = kOk;  // why the file could not be packed, with error
+        std::string error;
+        bool done = false;
+    };
+    std::vector<Planned *> plannedOrder;
+    std::vector<Pack> packs;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const Source &src = sources[k];
-        if (!progress.Advance(src.memberName, 0)) break;
         platform::FileTimes times;
         platform::GetFileTimes(src.path, times);
         auto it = existing.find(Upper(src.memberName));
-        if (it != existing.end() && cmd == 'u' && !s.opt.noTimeCheck && a.members[it->second].mtime + 1 >= times.lastWrite) {
+        if (it != existing.end() && cmd == 'u' && !s.opt.noTimeCheck &&
+            a.members[it->second].mtime + 1 >= times.lastWrite) {
             continue;  // the archive's copy is as new
         }
         auto p = std::make_unique<Planned>();
@@ -179,39 +202,99 @@ int AddToArchive(Session &s) {
         h.level = s.opt.headerLevel;
         h.os = kOsMsDos;
         uint32_t attrs = platform::GetFileAttributes(src.path);
-        h.attribute = static_cast<uint8_t>(attrs & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
-                                                    platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE));
+        h.attribute =
+            static_cast<uint8_t>(attrs & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
+                                          platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE));
         if (src.folder) {
             h.attribute |= platform::FILE_ATTRIBUTE_DIRECTORY;
             h.methodId = "-lhd-";
             h.crc = 0;
-        } else {
-            platform::UniqueFile in(platform::OpenFile(src.path, "rb"));
-            if (!in) {
-                s.Fail(kErrCannotRead, platform::Sjis("読めません: ") + src.path);
-                continue;
-            }
-            std::vector<uint8_t> data;
-            uint8_t buf[1 << 16];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) data.insert(data.end(), buf, buf + n);
-            if (std::ferror(in.get())) {
-                s.Fail(kErrCannotRead, platform::Sjis("読めません: ") + src.path);
-                continue;
-            }
-            if (data.size() > 0xFFFFFFFFull) {
-                s.Fail(kErrNotSupport, platform::Sjis("4GB 以上のファイルは格納できません: ") + src.path);
-                continue;
-            }
-            PackMember(s.opt.method, data, h, p->packed);
-            if (!progress.Advance(src.memberName, data.size())) break;
-            if (h.attribute == 0) h.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
         }
+        plannedOrder.push_back(p.get());
         if (it != existing.end())
             replaced[it->second] = std::move(p);
         else
             added.push_back(std::move(p));
     }
+    packs.resize(plannedOrder.size());
+    std::size_t fileCount = 0;
+    for (std::size_t i = 0; i < plannedOrder.size(); ++i) {
+        packs[i].planned = plannedOrder[i];
+        if (!sources[plannedOrder[i]->source].folder) ++fileCount;
+    }
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<std::size_t> nextPack{0};
+    std::atomic<bool> stop{false};
+    const lzh::Method method = s.opt.method;
+    auto packOne = [&](Pack &job) {
+        Planned &p = *job.planned;
+        const Source &src = sources[p.source];
+        MemberHeader &h = p.header;
+        // The sizes a header holds are 32 bits: a larger file is refused before it is read.
+        const uint64_t size = platform::GetFileSize(src.path).value_or(0);
+        if (size > 0xFFFFFFFFull) {
+            job.code = kErrNotSupport;
+            job.error = platform::Sjis("4GB 以上のファイルは格納できません: ") + src.path;
+            return;
+        }
+        if (size > kStreamAbove) {
+            p.streamed = true;
+            return;
+        }
+        platform::UniqueFile in(platform::OpenFile(src.path, "rb"));
+        if (!in) {
+            job.code = kErrCannotRead;
+            job.error = platform::Sjis("読めません: ") + src.path;
+            return;
+        }
+        std::vector<uint8_t> data;
+        uint8_t buf[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) {
+            if (data.size() + n > 0xFFFFFFFFull) {  // grew while being read
+                job.code = kErrNotSupport;
+                job.error = platform::Sjis("4GB 以上のファイルは格納できません: ") + src.path;
+                return;
+            }
+            data.insert(data.end(), buf, buf + n);
+        }
+        if (std::ferror(in.get())) {
+            job.code = kErrCannotRead;
+            job.error = platform::Sjis("読めません: ") + src.path;
+            return;
+        }
+        // Small files are one job each; a large one is also split among the cores.
+        PackMember(method, data, h, p.packed, fileCount > 1 && data.size() < (std::size_t{4} << 20) ? 1 : 0);
+        if (h.attribute == 0) h.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
+    };
+    auto worker = [&] {
+        for (std::size_t i; !stop && (i = nextPack++) < packs.size();) {
+            if (!sources[packs[i].planned->source].folder) packOne(packs[i]);
+            std::lock_guard<std::mutex> g(lock);
+            packs[i].done = true;
+            finished.notify_all();
+        }
+    };
+    const std::size_t cores = static_cast<std::size_t>(lzh::UsableCores());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < std::min(cores, fileCount); ++t) pool.emplace_back(worker);
+    if (pool.empty()) worker();
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+        const Planned &p = *packs[i].planned;
+        if (!progress.Advance(p.header.name, 0)) break;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            finished.wait(g, [&] { return packs[i].done; });
+        }
+        if (packs[i].code != kOk) {
+            s.Fail(packs[i].code, packs[i].error);
+            continue;
+        }
+        if (!sources[p.source].folder && !p.streamed && !progress.Advance(p.header.name, p.header.originalSize)) break;
+    }
+    stop = true;
+    for (std::thread &t : pool) t.join();
     // Nothing is written when a file could not be read or the user cancelled.
     if (progress.Cancelled()) return s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
     if (s.result != kOk) return s.result;
@@ -219,17 +302,35 @@ int AddToArchive(Session &s) {
     Rewrite rw{s, a, source.get(), {}, 0};
     if (!rw.Begin()) return s.result;
     // When every member is replaced, the names given decide the order.
-    bool allReplaced = !a.members.empty() &&
-                       std::all_of(replaced.begin(), replaced.end(), [](const auto &p) { return p != nullptr; });
+    bool allReplaced =
+        !a.members.empty() && std::all_of(replaced.begin(), replaced.end(), [](const auto &p) { return p != nullptr; });
     std::vector<Planned *> order;
     if (allReplaced) {
         for (auto &p : replaced) order.push_back(p.get());
         for (auto &p : added) order.push_back(p.get());
-        std::stable_sort(order.begin(), order.end(), [](const Planned *x, const Planned *y) { return x->source < y->source; });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Planned *x, const Planned *y) { return x->source < y->source; });
     }
+    int streamError = kErrCannotWrite;  // why a streamed file failed
     auto writePlanned = [&](Planned &p) {
         rw.Note(p.header);
-        if (!rw.writer.Add(p.header, p.packed)) return false;
+        if (p.streamed) {
+            const std::string &path = sources[p.source].path;
+            platform::UniqueFile in(platform::OpenFile(path, "rb"));
+            if (!in) {
+                streamError = kErrCannotRead;
+                rw.writer.m_error = platform::Sjis("読めません: ") + path;
+                return false;
+            }
+            if (p.header.attribute == 0) p.header.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
+            auto advance = [&](uint64_t n) { return progress.Advance(p.header.name, n); };
+            if (!rw.writer.AddFile(p.header, in.get(), s.opt.method, advance, streamError)) {
+                if (streamError != kErrCannotWrite) rw.writer.m_error += ": " + path;
+                return false;
+            }
+        } else if (!rw.writer.Add(p.header, p.packed)) {
+            return false;
+        }
         moved.push_back(sources[p.source].path);
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("格納: ") + p.header.name + " (" + p.header.methodId + ")");
         return true;
@@ -250,7 +351,7 @@ int AddToArchive(Session &s) {
     }
     if (!ok) {
         rw.writer.Abort();
-        return s.Fail(kErrCannotWrite, rw.writer.m_error);
+        return s.Fail(streamError, rw.writer.m_error);
     }
     uint8_t zero = 0;
     if (!rw.writer.WriteRaw(&zero, 1) || !CopyTrailer(s, a, source.get(), rw.writer)) {
@@ -280,7 +381,8 @@ int AddToArchive(Session &s) {
                 s.warning = true;
             }
         }
-        std::sort(folders.begin(), folders.end(), [](const std::string &x, const std::string &y) { return x.size() > y.size(); });
+        std::sort(folders.begin(), folders.end(),
+                  [](const std::string &x, const std::string &y) { return x.size() > y.size(); });
         for (const std::string &d : folders) platform::RemoveDirectory(d);
     }
     if (moved.empty()) s.Say(platform::Sjis("更新するファイルはありませんでした"));
@@ -305,7 +407,8 @@ int DeleteFromArchive(Session &s) {
     for (std::size_t i : sel) drop[i] = true;
     if (sel.size() == a.members.size() && a.firstHeader == 0) {
         // Nothing left: an archive without members is removed.
-        if (!platform::DeleteFile(s.archive)) return s.Fail(kErrCannotWrite, platform::Sjis("書庫を削除できません: ") + s.archive);
+        if (!platform::DeleteFile(s.archive))
+            return s.Fail(kErrCannotWrite, platform::Sjis("書庫を削除できません: ") + s.archive);
         s.Say(platform::Sjis("すべてのファイルを削除したので書庫を削除しました"));
         return s.result;
     }
@@ -402,7 +505,8 @@ int RenameInArchive(Session &s) {
                 break;
             }
         }
-        ok = rw.writer.WriteRaw(header.data(), header.size()) && rw.writer.CopyRange(source.get(), h.dataOffset, h.packedSize);
+        ok = rw.writer.WriteRaw(header.data(), header.size()) &&
+             rw.writer.CopyRange(source.get(), h.dataOffset, h.packedSize);
         if (ok) s.Say(h.name + " -> " + nh.name);
     }
     uint8_t zero = 0;
@@ -410,7 +514,8 @@ int RenameInArchive(Session &s) {
     source.reset();
     if (!ok || !rw.writer.Commit(false)) {
         rw.writer.Abort();
-        return s.Fail(kErrCannotWrite, rw.writer.m_error.empty() ? platform::Sjis("書き込めません") : rw.writer.m_error);
+        return s.Fail(kErrCannotWrite,
+                      rw.writer.m_error.empty() ? platform::Sjis("書き込めません") : rw.writer.m_error);
     }
     if (s.opt.archiveTimeNewest && rw.newest > 0) {
         platform::FileTimes t;

@@ -1,4 +1,5 @@
-// lzhcat ARCHIVE MEMBER: writes the member, decoded by the built-in decoder, to standard output.
+// lzhcat ARCHIVE MEMBER: writes the member, decoded by the LZH codecs, to standard output as it
+// decodes (a damaged member is reported after the bytes before the damage).
 #include <cstdio>
 #include <string>
 
@@ -6,8 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: lzhcat ARCHIVE MEMBER\n");
         return 2;
@@ -22,15 +22,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "lzhcat: %s: member name has no Shift-JIS form\n", argv[2]);
         return 2;
     }
-    const LzhExtraction x = DecodeLzhMember(nullptr, *archive, *member);
-    if (!x.block) {
-        const char *why = x.result == 3 ? "damaged header or data" : x.result == 1 ? "cancelled" : "member or method not found";
-        std::fprintf(stderr, "lzhcat: %s: %s: %s\n", argv[1], argv[2], why);
+    // The member streams a window at a time: a member of any size takes the same memory.
+    struct StdoutSink : lzh::ByteSink {
+        bool Write(const uint8_t *data, std::size_t size) override {
+            return std::fwrite(data, 1, size, stdout) == size;
+        }
+    } sink;
+    const int result = StreamLzhMember(*archive, *member, sink);
+    if (result == 2 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "lzhcat: write error\n");
         return 1;
     }
-    const std::size_t size = x.size;
-    if (std::fwrite(x.block.data(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "lzhcat: write error\n");
+    if (result != 0) {
+        const char *why = result == 3 ? "damaged header or data" : "member or method not found";
+        std::fprintf(stderr, "lzhcat: %s: %s: %s\n", argv[1], argv[2], why);
         return 1;
     }
     return 0;

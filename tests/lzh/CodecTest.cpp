@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "Lh2Writer.h"
-#include "lzh/LzhCrc.h"
 #include "lzh/LzhCodec.h"
+#include "lzh/LzhCrc.h"
 
 using namespace lzh;
 
@@ -82,6 +83,38 @@ TEST(Codec, RoundTripsEveryEncodedMethod) {
             EXPECT_TRUE(out == c.data) << lzh::MethodId(m) << " " << c.what;
             EXPECT_EQ(r.crc, UpdateCrc16Fast(0, c.data.data(), c.data.size()));
         }
+    }
+}
+
+// Pieces of the input are parsed on several threads: the output is that of one thread, and
+// matches reach back across the pieces' edges.
+TEST(Codec, OutputDoesNotDependOnTheThreads) {
+    std::vector<uint8_t> data = TextSample(2500000);
+    const std::vector<uint8_t> r = RandomSample(300000, 3);
+    data.insert(data.begin() + 1000000, r.begin(), r.end());
+    for (lzh::Method m : {lzh::Method::Lh5, lzh::Method::Lh7}) {
+        const std::vector<uint8_t> one = lzh::Encode(m, data.data(), data.size(), 1);
+        EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 3) == one) << lzh::MethodId(m);
+        EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 0) == one) << lzh::MethodId(m);
+        // From a stream that delivers odd pieces, through a bounded buffer: the same bytes.
+        struct PieceSource : lzh::ByteSource {
+            const std::vector<uint8_t> &data;
+            std::size_t at = 0;
+            explicit PieceSource(const std::vector<uint8_t> &d) : data(d) {}
+            std::size_t Read(uint8_t *buffer, std::size_t size) override {
+                const std::size_t n = std::min({size, data.size() - at, std::size_t{77777}});
+                std::memcpy(buffer, data.data() + at, n);
+                at += n;
+                return n;
+            }
+        } pieces(data);
+        lzh::VectorSink streamed;
+        EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, 1));
+        EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m);
+        lzh::MemorySource src(one.data(), one.size());
+        lzh::VectorSink sink;
+        EXPECT_EQ(lzh::Decode(m, src, one.size(), data.size(), sink).status, lzh::DecodeStatus::Ok);
+        EXPECT_TRUE(sink.m_data == data) << lzh::MethodId(m);
     }
 }
 

@@ -325,3 +325,20 @@ TEST(Hostile, CurrentFolderEntryIsTheDestination) {
         }
     }
 }
+
+// Sizes in a header are 32 bits: a file of 4 GiB or more is refused by name before it is read
+// (a sparse file, so that reading it would take its whole size in memory), and nothing is written.
+TEST(Hostile, FilesTooLargeForTheFormatAreRefusedBeforeReading) {
+    Scratch s;
+    Library lib;
+    WriteFile(s / "src" / "small.txt", "small");
+    {
+        std::ofstream(s / "src" / "huge.bin").put('x');
+    }
+    fs::resize_file(s / "src" / "huge.bin", (uint64_t{5} << 30));
+    const fs::path arc = s / "big.lzh";
+    std::string out;
+    EXPECT_EQ(lib.Run("a \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" \"*.*\"", &out), 0x8023) << out;
+    EXPECT_NE(out.find("huge.bin"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(arc));
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "common/Overwrite.h"
 #include "platform/Files.h"
@@ -268,4 +269,31 @@ TEST_F(LibraryTest, UnknownCommandsAndSwitchesExplainThemselves) {
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(lib.Run("e \"" + Dos(arc) + "\" \"" + DosFolder(s / "o") + "\" nothing.txt", &out), TANSU_ARC_OK_WARNING);
     EXPECT_NE(out.find("nothing.txt"), std::string::npos);
+}
+
+// Files above a few MiB are compressed while the archive is written, their header completed
+// afterwards; one that does not shrink is stored by reading it again. Every header level holds the
+// completed sizes and CRC, for us and for lhasa.
+TEST_F(LibraryTest, LargeFilesAreCompressedAsTheArchiveIsWritten) {
+    const fs::path big = s / "big";
+    WriteFile(big / "text.txt", Text(9u << 20, 21));
+    std::string noise(9u << 20, '\0');
+    std::mt19937 rng(22);
+    for (char &c : noise) c = static_cast<char>(rng());
+    WriteFile(big / "noise.bin", noise);
+    WriteFile(big / "small.txt", Text(3000, 23));
+    for (const char *level : {"-h0", "-h1", "-h2"}) {
+        const fs::path a = s / (std::string("big") + level + ".lzh");
+        ASSERT_EQ(lib.Run(std::string("a -o5 ") + level + " \"" + Dos(a) + "\" \"" + DosFolder(big) + "\" \"*.*\"", &out), 0)
+            << out;
+        ASSERT_EQ(lib.Run("l \"" + Dos(a) + "\"", &out), 0);
+        EXPECT_NE(out.find("-lh0-"), std::string::npos) << level << out;  // the noise
+        EXPECT_NE(out.find("-lh5-"), std::string::npos) << level << out;
+        EXPECT_EQ(lib.Run("t \"" + Dos(a) + "\"", &out), 0) << level << out;
+        const fs::path d = s / (std::string("xbig") + level);
+        ASSERT_EQ(lib.Run("x -y1 \"" + Dos(a) + "\" \"" + DosFolder(d) + "\""), 0);
+        EXPECT_EQ(Tree(d), Tree(big)) << level;
+        EXPECT_LT(fs::file_size(a), (9u << 20) + (9u << 20) / 2) << level;
+        if (HaveTool("lhasa")) EXPECT_EQ(Shell("lhasa t '" + a.string() + "'", &out), 0) << level << out;
+    }
 }

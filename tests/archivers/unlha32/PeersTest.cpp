@@ -1,4 +1,4 @@
-// Round trips with the other LZH tools: lhasa, lha (jlha-utils) and 7zz.
+// Round trips with the other LZH tools: lhasa, lha (jlha-utils), 7zz and bsdtar.
 #include <gtest/gtest.h>
 
 #include "LhaTestUtil.h"
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
     struct Case { const char *sw; bool sevenZip; };  // 7-Zip has no -lh1- decoder
-    const Case methods[] = {{"-o0", true}, {"-o1", false}, {"-o2", true}, {"-o7", true}, {"-z1", true}};
+    const Case methods[] = {{"-o0", true}, {"-o1", false}, {"-o2", true}, {"-o6", true}, {"-o7", true}, {"-z1", true}};
     bool any = false;
     for (const Case &m : methods) {
         for (const char *level : {"-h0", "-h1", "-h2"}) {
@@ -61,6 +61,14 @@ TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
                 ASSERT_EQ(Shell("cd '" + d.string() + "' && lha xq '" + arc.string() + "'", &out), 0) << out;
                 EXPECT_EQ(Tree(d), Tree(src)) << tag;
             }
+            // bsdtar stops at level-1 folder entries (their attribute byte is not 0x20).
+            if (m.sevenZip && HaveTool("bsdtar") && std::string(level) != "-h1") {
+                any = true;
+                fs::path d = s / ("bsdtar" + tag);
+                fs::create_directories(d);
+                ASSERT_EQ(Shell("cd '" + d.string() + "' && bsdtar xf '" + arc.string() + "'", &out), 0) << tag << out;
+                EXPECT_EQ(Tree(d), Tree(src)) << tag;
+            }
             if (m.sevenZip && HaveTool("7zz")) {
                 any = true;
                 EXPECT_EQ(Shell("7zz t '" + arc.string() + "'", &out), 0) << tag << out;
@@ -68,6 +76,31 @@ TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
                 ASSERT_EQ(Shell("7zz x -o'" + d.string() + "' '" + arc.string() + "'", &out), 0) << out;
                 EXPECT_EQ(Tree(d), Tree(src)) << tag;
             }
+        }
+    }
+    if (!any) GTEST_SKIP() << "no peer tools installed";
+}
+
+// Long runs of one byte make blocks of a single literal-or-length symbol and a single position:
+// every peer reads how they are written, and so does bsdtar, which takes no zero-bit code.
+TEST_F(PeersTest, LongRunsOfOneByteAreReadByEveryPeer) {
+    const fs::path runs = s / "runs";
+    WriteFile(runs / "run.bin", std::string(1300000, 'r'));
+    WriteFile(runs / "text.txt", Text(1200000, 8));  // several pieces parsed apart
+    struct Peer { const char *tool, *extract; };
+    const Peer peers[] = {{"lhasa", "lhasa xq"}, {"lha", "lha xq"}, {"7zz", "7zz x -y"}, {"bsdtar", "bsdtar xf"}};
+    bool any = false;
+    for (const char *sw : {"-o5", "-o6", "-o7"}) {
+        const fs::path arc = s / (std::string("runs") + sw + ".lzh");
+        std::string out;
+        ASSERT_EQ(lib.Run(std::string("a -h2 ") + sw + " \"" + Dos(arc) + "\" \"" + DosFolder(runs) + "\" \"*.*\"", &out), 0) << out;
+        for (const Peer &p : peers) {
+            if (!HaveTool(p.tool)) continue;
+            any = true;
+            const fs::path d = s / (std::string(p.tool) + sw);
+            fs::create_directories(d);
+            EXPECT_EQ(Shell("cd '" + d.string() + "' && " + p.extract + " '" + arc.string() + "'", &out), 0) << p.tool << sw << out;
+            EXPECT_EQ(Tree(d), Tree(runs)) << p.tool << sw;
         }
     }
     if (!any) GTEST_SKIP() << "no peer tools installed";
