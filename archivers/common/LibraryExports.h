@@ -3,7 +3,8 @@
 // format and forwards each of its exported names to one of these functions.
 //
 // Format: `using Archive` (default-constructible, `int Open(const std::string &)`, `Entries()`),
-// `static bool Listed(const Entry &)` (what the member search shows), `static void FillInfo(const
+// `static bool Listed(const Entry &)` (what the member search shows), optionally `int TrailingError()`
+// on the archive (an error met after the last good member, 0 when none), `static void FillInfo(const
 // Entry &, MemberInfo *)`, `static int RunCommand(TansuWindow, std::string_view, OutputBuffer &)`.
 #pragma once
 #include <cstdint>
@@ -93,6 +94,10 @@ public:
             if (!MatchesAny(open->patterns, e.name)) continue;
             if (info) Format::FillInfo(e, info);
             return 0;
+        }
+        // A walk that stopped at damage ends with the error it met instead of the end mark.
+        if constexpr (requires { open->archive.TrailingError(); }) {
+            if (const int error = open->archive.TrailingError(); error != 0) return error;
         }
         return -1;
     }

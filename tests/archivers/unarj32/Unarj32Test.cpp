@@ -297,3 +297,36 @@ TEST(Unarj32Commands, ADamagedTailOutweighsAKeptFile) {
     EXPECT_NE(r.code, TANSU_ARC_OK_WARNING) << r.text;
     EXPECT_EQ(ReadBytes(out.Path() + "/a.txt"), "kept");
 }
+
+TEST(Unarj32Exports, AWalkThatStopsAtDamageEndsWithItsError) {
+    // The member search ends with the error it met, not with the end mark, so that the program
+    // can say that the list it shows is incomplete.
+    Library lib("UNARJ32.so");
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    auto open = lib.Get<TansuOpenArchiveFn>("UNARJOpenArchive");
+    auto first = lib.Get<TansuFindFirstFn>("UNARJFindFirst");
+    auto next = lib.Get<TansuFindNextFn>("UNARJFindNext");
+    auto close = lib.Get<TansuCloseArchiveFn>("UNARJCloseArchive");
+    std::string arj = ReadBytes(Fixture("m1.arj"));
+    TempDir tmp;
+    struct Case { const char *what; std::string data; bool damaged; };
+    std::string header = arj;
+    header[arj.find("docs/seq.txt") + 2] ^= 0x01;  // a local header's CRC no longer matches
+    const Case cases[] = {{"whole", arj, false}, {"header", header, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = tmp.Path() + "/walk.arj";
+        WriteBytes(path, c.data);
+        TansuArchive arc = open(nullptr, Dos(path).c_str(), 0);
+        ASSERT_NE(arc, nullptr);
+        MemberInfo info;
+        int r = first(arc, "*.*", &info), listed = 0;
+        for (; r == 0; r = next(arc, &info)) ++listed;
+        close(arc);
+        EXPECT_GT(listed, 0);
+        if (c.damaged)
+            EXPECT_TRUE(r != -1 && r != 0) << r;
+        else
+            EXPECT_EQ(r, -1);
+    }
+}
