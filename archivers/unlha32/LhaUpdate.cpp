@@ -200,6 +200,12 @@ int AddToArchive(Session &s) {
         h.name = src.memberName;
         h.mtime = times.lastWrite;
         h.level = s.opt.headerLevel;
+        if (h.level == 2 && (h.mtime < 0 || h.mtime > int64_t{0xFFFFFFFF})) {
+            // A level-2 header holds 32-bit seconds since 1970: a later time would wrap around.
+            h.mtime = std::clamp<int64_t>(h.mtime, 0, int64_t{0xFFFFFFFF});
+            s.Say(src.memberName + platform::Sjis(" : 時刻を書庫に記録できる範囲 (1970〜2106 年) に丸めました"));
+            s.warning = true;
+        }
         h.os = kOsMsDos;
         uint32_t attrs = platform::GetFileAttributes(src.path);
         h.attribute =

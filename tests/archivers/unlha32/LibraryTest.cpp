@@ -223,6 +223,21 @@ TEST_F(LibraryTest, UpdateFromEditedCopies) {
     EXPECT_TRUE(fs::exists(work / "docs" / "a.txt"));  // a is not a move
 }
 
+TEST_F(LibraryTest, TimesPastTheLevelTwoFieldAreClampedAndReported) {
+    // 2200-01-01: past the 32-bit seconds a level-2 header holds; stored modulo 2^32 it would read as 1963.
+    fs::path f = s / "future" / "late.txt";
+    WriteFile(f, "late");
+    SetMTime(f, 7258118400);
+    fs::path a = s / "future.lzh";
+    ASSERT_EQ(lib.Run("a -h2 \"" + Dos(a) + "\" \"" + DosFolder(f.parent_path()) + "\" late.txt", &out),
+              TANSU_ARC_OK_WARNING)
+        << out;
+    EXPECT_NE(out.find("丸めました"), std::string::npos) << out;
+    fs::path d = s / "future-x";
+    ASSERT_EQ(lib.Run("x -y1 \"" + Dos(a) + "\" \"" + DosFolder(d) + "\""), 0);
+    EXPECT_EQ(MTime(d / "late.txt"), int64_t{0xFFFFFFFF});
+}
+
 TEST_F(LibraryTest, MethodsAndLevels) {
     struct Case { const char *sw; const char *method; };
     for (Case c : {Case{"-o0", "-lh6-"}, Case{"-o1", "-lh1-"}, Case{"-o2", "-lh5-"}, Case{"-o7", "-lh7-"}, Case{"-z1", "-lh0-"}}) {
