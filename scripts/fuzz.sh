@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip fuzz_arj fuzz_settings fuzz_lzh)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip fuzz_arj fuzz_settings fuzz_lzh fuzz_bitmap)
 
 need=(clang libclang-rt-14-dev)
 missing=()
@@ -31,6 +31,7 @@ seeds() {
     fuzz_arj) ls tests/fixtures/unarj32/*.arj ;;
     fuzz_settings) ls tests/fixtures/settings/*.ini ;;
     fuzz_lzh) ls tests/fixtures/unlha32/*.lzh tests/fixtures/archive/*.lzh 2>/dev/null || true ;;
+    fuzz_bitmap) ls tests/fixtures/image/* ;;
   esac
 }
 
