@@ -23,11 +23,24 @@ StartOptions ParseCommandLine(const std::vector<std::string> &arguments) {
     bool haveFile = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];
-        if (a == "--dump-screen") { o.dumpScreen = true; continue; }
-        if (a == "--screenshot" && i + 1 < arguments.size()) { o.screenshotFile = arguments[++i]; continue; }
-        if (a == "--quit-after-start") { o.quitAfterStart = true; continue; }
-        if (a == "--keys" && i + 1 < arguments.size()) { o.keys = arguments[++i]; continue; }
-        bool isSwitch = !a.empty() && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos && !Exists(a)));
+        if (a == "--dump-screen") {
+            o.dumpScreen = true;
+            continue;
+        }
+        if (a == "--screenshot" && i + 1 < arguments.size()) {
+            o.screenshotFile = arguments[++i];
+            continue;
+        }
+        if (a == "--quit-after-start") {
+            o.quitAfterStart = true;
+            continue;
+        }
+        if (a == "--keys" && i + 1 < arguments.size()) {
+            o.keys = arguments[++i];
+            continue;
+        }
+        bool isSwitch =
+            !a.empty() && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos && !Exists(a)));
         if (isSwitch) {
             o.switches.push_back(a.substr(1));
             continue;

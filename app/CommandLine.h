@@ -4,12 +4,12 @@
 #include <vector>
 
 struct StartOptions {
-    std::string archive;                 // DOS path of the file to open, "" = empty document
-    std::vector<std::string> switches;   // framework switches, without their '-' or '/'
-    bool dumpScreen = false;             // --dump-screen: print the screen grid and exit
-    std::string screenshotFile;          // --screenshot FILE.png: render to a PNG and exit (native path)
-    bool quitAfterStart = false;         // --quit-after-start: exit through the exit command at once
-    std::string keys;                    // --keys "KEY KEY ...": replayed before rendering (UTF-8)
+    std::string archive;                // DOS path of the file to open, "" = empty document
+    std::vector<std::string> switches;  // framework switches, without their '-' or '/'
+    bool dumpScreen = false;            // --dump-screen: print the screen grid and exit
+    std::string screenshotFile;         // --screenshot FILE.png: render to a PNG and exit (native path)
+    bool quitAfterStart = false;        // --quit-after-start: exit through the exit command at once
+    std::string keys;                   // --keys "KEY KEY ...": replayed before rendering (UTF-8)
     bool RenderOnly() const { return dumpScreen || !screenshotFile.empty(); }
 };
 

@@ -96,7 +96,8 @@ CMainFrame::CMainFrame(CTansuDoc *doc, QWidget *parent) : QMainWindow(parent), m
     }
     UpdateTitle();
 
-    CommandRouter::Main().Register(kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
+    CommandRouter::Main().Register(
+        kCmdRestoreWindowSize, [this] { OnRestoreWindowSize(); }, {}, this);
     m_view->RegisterCommands();
 
 #ifdef TANSU_HAVE_APP
@@ -210,8 +211,10 @@ void CMainFrame::changeEvent(QEvent *e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && !m_settingUp) {
         // Minimising and restoring from it keep the size, so no resize tells of them.
-        if (isMinimized()) m_lastSizeType = 1;
-        else if (m_lastSizeType == 1) m_lastSizeType = isMaximized() ? 2 : 0;
+        if (isMinimized())
+            m_lastSizeType = 1;
+        else if (m_lastSizeType == 1)
+            m_lastSizeType = isMaximized() ? 2 : 0;
         if (!isMinimized() && m_view && !m_view->IsClockRunning() && !m_view->HasViewerWindow()) m_view->StartClock();
         if (isMinimized() && m_view) m_view->StopClock();
     }

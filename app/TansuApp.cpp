@@ -2,7 +2,6 @@
 
 #include "app/AboutDlg.h"
 #include "app/ImageHooks.h"
-#include "settings/PathHistory.h"
 #include "archive/ArchiverLibrary.h"
 #include "archive/DocDialogs.h"
 #include "archive/TansuDoc.h"

@@ -20,7 +20,8 @@
 int main(int argc, char **argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // Rendering needs no display: unless told otherwise, Qt draws off screen.
-    if (ParseCommandLine(arguments).RenderOnly() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (ParseCommandLine(arguments).RenderOnly() && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tansu32"));
     QApplication::setOrganizationName(QStringLiteral("Kinoko"));
@@ -31,7 +32,8 @@ int main(int argc, char **argv) {
 #ifdef TANSU_HAVE_HEADLESS
     CTansuApp::SetScreenRenderer([](QMainWindow *frame, bool dumpText, const std::string &png, std::string &text) {
         std::ostringstream out;
-        const screen::HeadlessMode mode = dumpText ? screen::HeadlessMode::DumpScreen : screen::HeadlessMode::Screenshot;
+        const screen::HeadlessMode mode =
+            dumpText ? screen::HeadlessMode::DumpScreen : screen::HeadlessMode::Screenshot;
         const std::string &keys = CTansuApp::Instance()->Options().keys;
         int code;
 #ifdef TANSU_HAVE_MAIN_FRAME

@@ -20,16 +20,15 @@ std::string Add(const ArchiveOptions &o, bool move, int method, bool withPaths, 
                 const std::string &archive, const std::string &response);
 std::string Delete(const ArchiveOptions &o, const std::string &archive, const std::string &response);
 std::string Rename(const ArchiveOptions &o, const std::string &archive, const std::string &response);
-std::string MakeSfx(const ArchiveOptions &o, int type, const std::string &archive,
-                    const std::string &destination);
+std::string MakeSfx(const ArchiveOptions &o, int type, const std::string &archive, const std::string &destination);
 std::string Test(int format, const std::string &archive);
-std::string Recompress(int method, bool noPath, bool timeStamp, const ArchiveOptions &o,
-                       const std::string &archive, const std::string &workFolder, const std::string &response);
+std::string Recompress(int method, bool noPath, bool timeStamp, const ArchiveOptions &o, const std::string &archive,
+                       const std::string &workFolder, const std::string &response);
 // The archive path goes unquoted unless it contains a blank.
 std::string List(int format, const std::string &archive);
 // Update from edited copies (LZH, ZIP); names follow as " @response".
-std::string Update(int format, const ArchiveOptions &o, const std::string &archive,
-                   const std::string &workFolder, const std::string &response);
+std::string Update(int format, const ArchiveOptions &o, const std::string &archive, const std::string &workFolder,
+                   const std::string &response);
 
 std::string WithBackslash(const std::string &folder);
 

@@ -22,7 +22,10 @@ public:
     // Two-column line, 36 cells; returns buffer.
     char *FormatEntryLineShort(char *buffer) const;
 
-    bool ToggleTag() { m_tagged = !m_tagged; return m_tagged; }
+    bool ToggleTag() {
+        m_tagged = !m_tagged;
+        return m_tagged;
+    }
     void SetLongNameFlag(bool on) { m_longNameFlag = on; }
 
     // DOS date/time (local time) as seconds since 1970 UTC, and back.
@@ -52,7 +55,7 @@ public:
     uint16_t m_date;
     uint16_t m_time;
     uint32_t m_crc;
-    char m_attribute[8];     // lower case
+    char m_attribute[8];  // lower case
     char m_method[8];
     uint32_t m_osType;
     bool m_tagged = false;

@@ -5,11 +5,11 @@
 
 // Add dialog (157): members exchanged with the caller.
 struct AddArchiveChoice {
-    int method = -1;        // 0 v2.6x, 1 v2.13, 2 v1.13, 3 stored
-    int savePath = 0;       // store folder names
-    int timeStamp = 0;      // archive time to newest member
-    int deleteSource = 0;   // move instead of add
-    int filterMode = -1;    // name group stays inactive
+    int method = -1;       // 0 v2.6x, 1 v2.13, 2 v1.13, 3 stored
+    int savePath = 0;      // store folder names
+    int timeStamp = 0;     // archive time to newest member
+    int deleteSource = 0;  // move instead of add
+    int filterMode = -1;   // name group stays inactive
     std::string filter;
 };
 
@@ -24,8 +24,8 @@ struct RecompressChoice {
 // The platform's save-file dialog (texts CP932, paths DOS).
 struct SaveFileRequest {
     std::string title;
-    std::string filter;         // "desc | pattern ||"
-    std::string defaultExt;     // without dot
+    std::string filter;      // "desc | pattern ||"
+    std::string defaultExt;  // without dot
     std::string initialFolder;
     std::string proposedName;
 };

@@ -5,41 +5,34 @@
 #include "archive/ArchiverLibrary.h"
 #include "lzh/LzhExtract.h"
 #include "lzh/LzhUi.h"
-#include "settings/AppSettings.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
 // A member name that stays inside the work folder and inside its quotes on a command line.
-bool IsSafeMemberName(const std::string &name)
-{
-    if (name.empty() || name.find('"') != std::string::npos || name.find(':') != std::string::npos)
-        return false;
+bool IsSafeMemberName(const std::string &name) {
+    if (name.empty() || name.find('"') != std::string::npos || name.find(':') != std::string::npos) return false;
     const std::string path = platform::ToBackslashes(name);
-    if (path[0] == '\\')
-        return false;
+    if (path[0] == '\\') return false;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = start;
-        while (end < path.size() && !(path[end] == '\\' && !platform::IsTrailPosition(path, end)))
-            ++end;
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
+        while (end < path.size() && !(path[end] == '\\' && !platform::IsTrailPosition(path, end))) ++end;
+        if (path.compare(start, end - start, "..") == 0) return false;
         start = end + 1;
     }
     return true;
 }
 
 // '\' -> '/' outside double-byte characters.
-std::string ToSlashes(const std::string &name)
-{
+std::string ToSlashes(const std::string &name) {
     std::string out = name;
     for (std::size_t i = 0; i < out.size(); i += platform::CharLengthAt(out, i))
-        if (out[i] == '\\' && platform::CharLengthAt(out, i) == 1)
-            out[i] = '/';
+        if (out[i] == '\\' && platform::CharLengthAt(out, i) == 1) out[i] = '/';
     return out;
 }
 
@@ -49,21 +42,17 @@ MemberBuffer::MemberBuffer() = default;
 
 MemberBuffer::~MemberBuffer() = default;
 
-void MemberBuffer::AttachLibrary(int kind, ArchiverLibrary *library)
-{
-    if (kind >= kLzh && kind <= kArj)
-        m_libraries[kind - 1] = library;
+void MemberBuffer::AttachLibrary(int kind, ArchiverLibrary *library) {
+    if (kind >= kLzh && kind <= kArj) m_libraries[kind - 1] = library;
 }
 
-void MemberBuffer::FreeText()
-{
+void MemberBuffer::FreeText() {
     m_data.reset();
     m_dataSize = 0;
 }
 
-MemoryBlock MemberBuffer::ExtractToMemory(void *window, const std::string &archivePath,
-                                          const std::string &memberName, int64_t &result)
-{
+MemoryBlock MemberBuffer::ExtractToMemory(void *window, const std::string &archivePath, const std::string &memberName,
+                                          int64_t &result) {
     result = kNotFound;
     if (m_workArea.RecordTempFile(std::string_view(memberName), false) || AppSettings::Global().UseLhaDecode == 0 ||
         m_archiveKind != kLzh)
@@ -75,34 +64,26 @@ MemoryBlock MemberBuffer::ExtractToMemory(void *window, const std::string &archi
         return std::move(x.block);
     }
     result = x.result;
-    if (result == kCancelled)
-        platform::Warn(platform::Sjis("解凍を中断しました。"));
+    if (result == kCancelled) platform::Warn(platform::Sjis("解凍を中断しました。"));
     return {};
 }
 
 std::string MemberBuffer::ExtractToWorkFolder(void *window, const std::string &archivePath,
-                                              const std::string &memberName)
-{
+                                              const std::string &memberName) {
     m_window = window;
     m_archivePath = archivePath;
     m_memberName = memberName;
-    if (m_archiveKind < kLzh || m_archiveKind > kArj || !m_libraries[m_archiveKind - 1])
-        return {};
-    if (!IsSafeMemberName(memberName))
-        return {};
+    if (m_archiveKind < kLzh || m_archiveKind > kArj || !m_libraries[m_archiveKind - 1]) return {};
+    if (!IsSafeMemberName(memberName)) return {};
     const std::string folder = m_workArea.GetWorkFolder();
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     const std::string target = m_workArea.CopyPath(memberName);
-    if (target.empty())
-        return {};
+    if (target.empty()) return {};
     if (m_archiveKind == kZip) {
         const std::string parent = platform::FolderPart(target);
-        if (!IsExistingFolder(parent))
-            CreateFolderPath(parent);
+        if (!IsExistingFolder(parent)) CreateFolderPath(parent);
     }
-    if (m_workArea.RecordTempFile(std::string_view(memberName), false))
-        return target;
+    if (m_workArea.RecordTempFile(std::string_view(memberName), false)) return target;
 
     char command[4096];
     int n;
@@ -122,20 +103,16 @@ std::string MemberBuffer::ExtractToWorkFolder(void *window, const std::string &a
                           archivePath.c_str(), folder.c_str(), memberName.c_str());
         break;
     }
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof command)
-        return {};
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof command) return {};
     char output[1024] = {};
     const bool ok = m_libraries[m_archiveKind - 1]->Execute(window, command, output, sizeof output);
-    if (const auto &hooks = GetLzhUiHooks(); hooks.restoreFocus)
-        hooks.restoreFocus(window);
-    if (!ok || !platform::FileExists(target))
-        return {};
+    if (const auto &hooks = GetLzhUiHooks(); hooks.restoreFocus) hooks.restoreFocus(window);
+    if (!ok || !platform::FileExists(target)) return {};
     m_workArea.RecordTempFile(std::string_view(memberName), true);
     return target;
 }
 
-bool MemberBuffer::LoadMember(void *window, const std::string &archivePath, const std::string &memberName)
-{
+bool MemberBuffer::LoadMember(void *window, const std::string &archivePath, const std::string &memberName) {
     BeginLoad();
     int64_t result = 0;
     MemoryBlock block = ExtractToMemory(window, archivePath, memberName, result);
@@ -151,15 +128,12 @@ bool MemberBuffer::LoadMember(void *window, const std::string &archivePath, cons
         // A split the user cancelled ends the load; the library is not asked again.
         return BuildLines();
     }
-    if (result == kCancelled)
-        return false;
+    if (result == kCancelled) return false;
 
     const std::string path = ExtractToWorkFolder(window, archivePath, memberName);
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     platform::UniqueFile file(platform::OpenFile(path, "rb"));
-    if (!file)
-        return false;
+    if (!file) return false;
     std::fseek(file.get(), 0, SEEK_END);
     const long length = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
@@ -171,8 +145,8 @@ bool MemberBuffer::LoadMember(void *window, const std::string &archivePath, cons
     }
     FreeText();
     MemoryBlock data = MemoryBlock::Allocate(static_cast<std::size_t>(length) + 1);
-    if (!data || std::fread(data.data(), 1, static_cast<std::size_t>(length), file.get()) !=
-                     static_cast<std::size_t>(length))
+    if (!data ||
+        std::fread(data.data(), 1, static_cast<std::size_t>(length), file.get()) != static_cast<std::size_t>(length))
         return false;
     m_data = std::move(data);
     m_dataSize = static_cast<uint32_t>(length);

@@ -36,9 +36,9 @@ private:
     static constexpr uint32_t kLimit = 0x8000;
     static constexpr uint32_t kSentinel = 0xFFFF;
     bool m_growing = false;
-    int m_last = 0;            // highest node index in use
+    int m_last = 0;  // highest node index in use
     int m_leaves = 0;
-    uint32_t m_total = 0;      // occurrences counted in a Growing tree (its root holds kSentinel)
+    uint32_t m_total = 0;  // occurrences counted in a Growing tree (its root holds kSentinel)
     std::vector<uint32_t> m_freq;
     std::vector<int> m_child, m_parent, m_leaf, m_block, m_edge, m_freeBlocks;
 };

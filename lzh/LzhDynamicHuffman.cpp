@@ -72,8 +72,7 @@ void DynamicHuffman::Update(int c) {
         uint32_t k = ++m_freq[c];
         int l = c + 1;
         if (k > m_freq[l]) {
-            while (k > m_freq[++l]) {
-            }
+            while (k > m_freq[++l]) {}
             --l;
             m_freq[c] = m_freq[l];
             m_freq[l] = k;

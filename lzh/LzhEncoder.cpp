@@ -23,8 +23,8 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 96;     // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
 constexpr std::size_t kMaxBlockTokens = 65535;
-constexpr std::size_t kChunk = 32 * kSegment;      // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;                // chunks in memory at a time (about 10 MB each on data that does not shrink)
+constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
+constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
 constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
 
 struct Token {

@@ -14,19 +14,15 @@ namespace lzhhost {
 
 void PumpEvents() { platform::PumpEvents(); }
 
-bool PumpEventsInterrupted()
-{
+bool PumpEventsInterrupted() {
     platform::PumpEvents();
     return platform::PollUserInterrupt() != platform::kNoInterrupt;
 }
 
 std::string FrameTitle(void *window) { return g_hooks.frameTitle ? g_hooks.frameTitle(window) : std::string(); }
 
-void SetFrameTitle(void *window, std::string_view title)
-{
-    if (g_hooks.setFrameTitle)
-        g_hooks.setFrameTitle(window, title);
+void SetFrameTitle(void *window, std::string_view title) {
+    if (g_hooks.setFrameTitle) g_hooks.setFrameTitle(window, title);
 }
-
 
 }  // namespace lzhhost

@@ -27,7 +27,8 @@ private:
         return ((m_data[pos] << 10) ^ (m_data[pos + 1] << 5) ^ m_data[pos + 2]) & (kHash3Size - 1);
     }
     uint32_t Hash(std::size_t pos) const {
-        uint32_t v = m_data[pos] | (m_data[pos + 1] << 8) | (m_data[pos + 2] << 16) | (static_cast<uint32_t>(m_data[pos + 3]) << 24);
+        uint32_t v = m_data[pos] | (m_data[pos + 1] << 8) | (m_data[pos + 2] << 16) |
+                     (static_cast<uint32_t>(m_data[pos + 3]) << 24);
         return (v * 2654435761u) >> (32 - kHashBits);
     }
     static constexpr uint32_t kHash3Size = 1u << 14;
@@ -37,10 +38,10 @@ private:
     std::size_t m_size;
     uint32_t m_window, m_maxLength;
     int m_maxChain;
-    std::vector<uint32_t> m_head3; // position + 1 of the newest 3-byte string per hash, 0 = none
-    std::vector<uint32_t> m_head;  // position + 1 of the newest 4-byte string per hash, 0 = none
-    std::vector<uint32_t> m_prev;  // position + 1 of the previous string with the same hash
-    std::size_t m_next = 0;  // first position not yet inserted
+    std::vector<uint32_t> m_head3;  // position + 1 of the newest 3-byte string per hash, 0 = none
+    std::vector<uint32_t> m_head;   // position + 1 of the newest 4-byte string per hash, 0 = none
+    std::vector<uint32_t> m_prev;   // position + 1 of the previous string with the same hash
+    std::size_t m_next = 0;         // first position not yet inserted
     std::vector<Match> m_scratch;
 };
 

@@ -16,7 +16,9 @@
 
 namespace {
 
-void Put32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i)); }
+void Put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 class SilentProgress : public RewriteProgress {
 public:
@@ -26,27 +28,23 @@ public:
     void Close() override {}
 };
 
-void ShowError(std::string_view text)
-{
+void ShowError(std::string_view text) {
     platform::MessageBeep(platform::MB_ICONSTOP);
     platform::MessageBox(text, platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 // After each header: progress, cancel test, pending events.
-bool StepAfterHeader(LzhArchive &archive, RewriteProgress &progress)
-{
+bool StepAfterHeader(LzhArchive &archive, RewriteProgress &progress) {
     progress.Step(true, archive.m_header.m_name, static_cast<uint32_t>(archive.m_length),
                   static_cast<uint32_t>(archive.SourcePosition()));
-    if (progress.IsCancelled())
-        return false;
+    if (progress.IsCancelled()) return false;
     lzhhost::PumpEvents();
     return true;
 }
 
 template <class Change>
 bool RunHeaderWalk(RewriteProgress &progress, const std::string &archivePath, const char *caption,
-                   const std::vector<uint16_t> &selection, bool stampArchive, Change change)
-{
+                   const std::vector<uint16_t> &selection, bool stampArchive, Change change) {
     LzhArchive archive;
     if (!archive.Open(archivePath, true, stampArchive)) {
         progress.Close();
@@ -56,8 +54,7 @@ bool RunHeaderWalk(RewriteProgress &progress, const std::string &archivePath, co
     progress.SetCaption(platform::Sjis(caption), archivePath);
     int error = 0;
     for (std::size_t i = 0; i < selection.size(); ++i) {
-        if (!archive.ReadHeader(error, true))
-            break;
+        if (!archive.ReadHeader(error, true)) break;
         if (selection[i] && !change(archive)) {
             error = kLzhMalformed;
             break;
@@ -71,37 +68,30 @@ bool RunHeaderWalk(RewriteProgress &progress, const std::string &archivePath, co
             break;
         }
     }
-    if (error == 0 && archive.m_writeFailed)
-        error = kRewriteWriteFailed;
+    if (error == 0 && archive.m_writeFailed) error = kRewriteWriteFailed;
     const bool ok = CommitRewrite(archive, error, progress);
     progress.Close();
     return ok;
 }
 
-std::unique_ptr<RewriteProgress> CreateProgress(void *owner)
-{
+std::unique_ptr<RewriteProgress> CreateProgress(void *owner) {
     const auto &hooks = GetLzhUiHooks();
     if (hooks.createProgress)
-        if (auto progress = hooks.createProgress(owner))
-            return progress;
+        if (auto progress = hooks.createProgress(owner)) return progress;
     return std::make_unique<SilentProgress>();
 }
 
-void RestoreFocus(void *owner)
-{
+void RestoreFocus(void *owner) {
     const auto &hooks = GetLzhUiHooks();
-    if (hooks.restoreFocus)
-        hooks.restoreFocus(owner);
+    if (hooks.restoreFocus) hooks.restoreFocus(owner);
 }
 
 // Copies the finished work file next to the archive; returns its path or "" on failure.
-std::string CopyBesideArchive(LzhArchive &archive, RewriteProgress &progress)
-{
+std::string CopyBesideArchive(LzhArchive &archive, RewriteProgress &progress) {
     const std::string target = platform::FolderPart(archive.m_sourcePath) + "TNTMP)1(" + ".LZH";
     platform::UniqueFile in(platform::OpenFile(archive.m_workPath, "rb"));
     platform::UniqueFile out(in ? platform::OpenFile(target, "wb") : nullptr);
-    if (!out)
-        return {};
+    if (!out) return {};
     std::vector<uint8_t> buffer(LzhArchive::kCopyChunk);
     const uint64_t total = platform::GetFileSize(archive.m_workPath).value_or(0);
     uint64_t done = 0;
@@ -109,8 +99,7 @@ std::string CopyBesideArchive(LzhArchive &archive, RewriteProgress &progress)
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
         lzhhost::PumpEvents();
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (std::fwrite(buffer.data(), 1, got, out.get()) != got) {
             ok = false;
             break;
@@ -120,8 +109,7 @@ std::string CopyBesideArchive(LzhArchive &archive, RewriteProgress &progress)
         lzhhost::PumpEvents();
     }
     ok = ok && !std::ferror(in.get()) && done == total && FlushToDisk(out.get());
-    if (std::fclose(out.release()) != 0)
-        ok = false;
+    if (std::fclose(out.release()) != 0) ok = false;
     if (!ok) {
         platform::DeleteFile(target);
         return {};
@@ -129,28 +117,23 @@ std::string CopyBesideArchive(LzhArchive &archive, RewriteProgress &progress)
     return target;
 }
 
-bool SameDrive(const std::string &a, const std::string &b)
-{
+bool SameDrive(const std::string &a, const std::string &b) {
     return a.size() >= 2 && b.size() >= 2 && a[1] == ':' && b[1] == ':' &&
            std::toupper(static_cast<unsigned char>(a[0])) == std::toupper(static_cast<unsigned char>(b[0]));
 }
 
 }  // namespace
 
-bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress)
-{
+bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress) {
     const std::string workPath = archive.m_workPath;
     auto fail = [&](std::string_view text) {
         archive.Close();
-        if (!workPath.empty())
-            platform::DeleteFile(workPath);
+        if (!workPath.empty()) platform::DeleteFile(workPath);
         ShowError(text);
         return false;
     };
-    if (error == kRewriteCancelled)
-        return fail(platform::Sjis(" ユーザー指示により中断されました。"));
-    if (error == kRewriteWriteFailed)
-        return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
+    if (error == kRewriteCancelled) return fail(platform::Sjis(" ユーザー指示により中断されました。"));
+    if (error == kRewriteWriteFailed) return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
     if (error != 0) {
         char text[128];
         std::snprintf(text, sizeof text, platform::Sjis(" %d: 実行中にエラーが発生しました。").c_str(), error);
@@ -158,15 +141,13 @@ bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress)
     }
 
     const uint64_t position = archive.SourcePosition();
-    if (position < archive.m_length)
-        archive.CopyData(archive.m_length - position, &progress);
+    if (position < archive.m_length) archive.CopyData(archive.m_length - position, &progress);
     if (archive.m_writeFailed || !FlushToDisk(archive.m_work))
         return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
     const bool stamp = archive.m_stampArchive;
     const int64_t newest = archive.m_newest;
     archive.Close();
-    if (archive.m_writeFailed)
-        return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
+    if (archive.m_writeFailed) return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
 
     const std::string &archivePath = archive.m_sourcePath;
     bool replaced = false;
@@ -179,8 +160,7 @@ bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress)
         if (platform::GetFileSize(workPath).value_or(0) == 0)
             return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
         const std::string copy = CopyBesideArchive(archive, progress);
-        if (copy.empty())
-            return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
+        if (copy.empty()) return fail(platform::Sjis("データ転送中にエラーが発生しました。"));
         CopyPermissions(archivePath, copy);
         if (!platform::ReplaceFileByRename(copy, archivePath)) {
             platform::DeleteFile(copy);
@@ -199,43 +179,40 @@ bool CommitRewrite(LzhArchive &archive, int error, RewriteProgress &progress)
 }
 
 bool RewriteTimeStamps(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int64_t time, bool stampArchive)
-{
-    return RunHeaderWalk(progress, archivePath, "タイムスタンプの変更", selection, stampArchive, [time](LzhArchive &archive) {
-        auto &h = archive.m_header;
-        uint8_t *b = archive.m_headerBuffer.data();
-        h.m_stamp = time;
-        if (h.m_level == 2) {
-            Put32(b + 15, static_cast<uint32_t>(time));
-        } else {
-            h.m_dosStamp = CalendarToDosStamp(time);
-            Put32(b + 15, h.m_dosStamp);
-        }
-        archive.SealHeader();
-        return true;
-    });
+                       const std::vector<uint16_t> &selection, int64_t time, bool stampArchive) {
+    return RunHeaderWalk(progress, archivePath, "タイムスタンプの変更", selection, stampArchive,
+                         [time](LzhArchive &archive) {
+                             auto &h = archive.m_header;
+                             uint8_t *b = archive.m_headerBuffer.data();
+                             h.m_stamp = time;
+                             if (h.m_level == 2) {
+                                 Put32(b + 15, static_cast<uint32_t>(time));
+                             } else {
+                                 h.m_dosStamp = CalendarToDosStamp(time);
+                                 Put32(b + 15, h.m_dosStamp);
+                             }
+                             archive.SealHeader();
+                             return true;
+                         });
 }
 
 bool RewriteAttributes(RewriteProgress &progress, const std::string &archivePath,
-                       const std::vector<uint16_t> &selection, int bits, bool stampArchive)
-{
-    return RunHeaderWalk(progress, archivePath, "ファイル属性の変更", selection, stampArchive, [bits](LzhArchive &archive) {
-        auto &h = archive.m_header;
-        h.m_attributeBits = bits & 0xFF;
-        if (!archive.BuildHeader())
-            return false;
-        uint32_t sizeField = h.m_packedSize;
-        if (h.m_level == 1)
-            sizeField += static_cast<uint32_t>(h.m_headerLength - h.m_baseLength);
-        Put32(archive.m_headerBuffer.data() + 7, sizeField);
-        archive.SealHeader();
-        return true;
-    });
+                       const std::vector<uint16_t> &selection, int bits, bool stampArchive) {
+    return RunHeaderWalk(progress, archivePath, "ファイル属性の変更", selection, stampArchive,
+                         [bits](LzhArchive &archive) {
+                             auto &h = archive.m_header;
+                             h.m_attributeBits = bits & 0xFF;
+                             if (!archive.BuildHeader()) return false;
+                             uint32_t sizeField = h.m_packedSize;
+                             if (h.m_level == 1) sizeField += static_cast<uint32_t>(h.m_headerLength - h.m_baseLength);
+                             Put32(archive.m_headerBuffer.data() + 7, sizeField);
+                             archive.SealHeader();
+                             return true;
+                         });
 }
 
 bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
-                  bool stampArchive)
-{
+                  bool stampArchive) {
     LzhArchive archive;
     if (!archive.Open(archivePath, true, stampArchive)) {
         progress.Close();
@@ -247,8 +224,7 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
     int error = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t at = archive.m_nextHeader;
-        if (!archive.ReadHeader(error, false))
-            break;
+        if (!archive.ReadHeader(error, false)) break;
         positions.push_back(at);
         progress.Step(true, archive.m_header.m_name, count, i + 1);
         if (progress.IsCancelled()) {
@@ -269,10 +245,8 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
             seen[index] = true;
         }
         int more = 0;
-        if (complete && archive.ReadHeader(more, false))
-            complete = false;
-        if (!complete)
-            error = kLzhMalformed;
+        if (complete && archive.ReadHeader(more, false)) complete = false;
+        if (!complete) error = kLzhMalformed;
     }
     if (error == 0) {
         progress.Step(false, {}, static_cast<uint32_t>(archive.m_length), 0);
@@ -284,8 +258,7 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
         for (uint32_t j = 0; error == 0 && j < count; ++j) {
             archive.m_nextHeader = positions[newOrder[j]];
             if (!archive.ReadHeader(error, false)) {
-                if (error == 0)
-                    error = kLzhMalformed;
+                if (error == 0) error = kLzhMalformed;
                 break;
             }
             if (!archive.WriteHeader()) {
@@ -310,8 +283,7 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
         }
         if (error == 0) {
             const uint8_t end = 0;
-            if (!archive.WriteWork(&end, 1))
-                error = kRewriteWriteFailed;
+            if (!archive.WriteWork(&end, 1)) error = kRewriteWriteFailed;
             archive.SeekSource(archive.m_length);
         }
     }
@@ -321,17 +293,15 @@ bool RewriteOrder(RewriteProgress &progress, const std::string &archivePath, con
 }
 
 bool RewriteTimeStamps(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int64_t time, bool stampArchive)
-{
+                       int64_t time, bool stampArchive) {
     auto progress = CreateProgress(owner);
     const bool ok = RewriteTimeStamps(*progress, archivePath, selection, time, stampArchive);
     RestoreFocus(owner);
     return ok;
 }
 
-bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int bits, bool stampArchive)
-{
+bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection, int bits,
+                       bool stampArchive) {
     auto progress = CreateProgress(owner);
     const bool ok = RewriteAttributes(*progress, archivePath, selection, bits, stampArchive);
     RestoreFocus(owner);
@@ -339,8 +309,7 @@ bool RewriteAttributes(void *owner, const std::string &archivePath, const std::v
 }
 
 bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
-                  bool stampArchive)
-{
+                  bool stampArchive) {
     auto progress = CreateProgress(owner);
     const bool ok = RewriteOrder(*progress, archivePath, newOrder, stampArchive);
     RestoreFocus(owner);

@@ -17,12 +17,13 @@ enum : int {
 };
 
 // owner: the view that gets the keyboard focus back; the progress window comes from the
-// installed LzhUiHooks (none without them). stampArchive: the archive file takes its newest member's time. selection: one value per member in archive order,
-// non-zero = change. newOrder: archive positions in the order the members are to have.
+// installed LzhUiHooks (none without them). stampArchive: the archive file takes its newest member's time. selection:
+// one value per member in archive order, non-zero = change. newOrder: archive positions in the order the members are to
+// have.
 bool RewriteTimeStamps(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
                        int64_t time, bool stampArchive = false);
-bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection,
-                       int bits, bool stampArchive = false);
+bool RewriteAttributes(void *owner, const std::string &archivePath, const std::vector<uint16_t> &selection, int bits,
+                       bool stampArchive = false);
 bool RewriteOrder(void *owner, const std::string &archivePath, const std::vector<uint16_t> &newOrder,
                   bool stampArchive = false);
 

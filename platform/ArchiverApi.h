@@ -32,8 +32,8 @@ typedef struct MemberInfo {
     uint16_t time;            /* MS-DOS time word */
     char file_name[513];      /* member name with directory part */
     char reserved[3];
-    char attribute[8];        /* attribute text, e.g. "--ah-" */
-    char mode[8];             /* method text, e.g. "-lh5-" */
+    char attribute[8]; /* attribute text, e.g. "--ah-" */
+    char mode[8];      /* method text, e.g. "-lh5-" */
 } MemberInfo;
 #pragma pack(pop)
 
@@ -76,19 +76,19 @@ typedef int (*TansuFindNextFn)(TansuArchive archive, MemberInfo *info); /* 0 mem
  * success, -1 entry not implemented, 1 stopped by the progress callback, other values failure. */
 #pragma pack(push, 1)
 typedef struct TansuPictureInfo {
-    int32_t left, top;            /* where the picture wants to be shown */
-    int32_t width, height;        /* pixels */
+    int32_t left, top;             /* where the picture wants to be shown */
+    int32_t width, height;         /* pixels */
     uint16_t x_density, y_density; /* pixel aspect x:y (0, 0 = square) */
-    int16_t color_depth;          /* bits per pixel */
-    char *text;                   /* comment/author as NUL-terminated CP932 (malloc; the caller frees it), or NULL */
+    int16_t color_depth;           /* bits per pixel */
+    char *text;                    /* comment/author as NUL-terminated CP932 (malloc; the caller frees it), or NULL */
 } TansuPictureInfo;
 
 typedef struct TansuBitmapInfoHeader {
     uint32_t biSize; /* 40 */
     int32_t biWidth;
-    int32_t biHeight; /* positive: bottom-up rows */
-    uint16_t biPlanes; /* 1 */
-    uint16_t biBitCount; /* 1, 4, 8, 24 (or 16, 32) */
+    int32_t biHeight;       /* positive: bottom-up rows */
+    uint16_t biPlanes;      /* 1 */
+    uint16_t biBitCount;    /* 1, 4, 8, 24 (or 16, 32) */
     uint32_t biCompression; /* 0 = uncompressed */
     uint32_t biSizeImage;
     int32_t biXPelsPerMeter;
@@ -111,8 +111,8 @@ static_assert(sizeof(TansuBitmapInfoHeader) == 40, "bitmap information header is
 typedef int (*TansuProgress)(int done, int total, int32_t user); /* non-zero = stop */
 typedef int (*TansuIsSupportedFn)(const char *filename, const void *head4096);
 typedef int (*TansuGetPictureInfoFn)(const char *buf, int32_t len, uint32_t flag, void *info);
-typedef int (*TansuGetPictureFn)(const char *buf, int32_t len, uint32_t flag, void **info_block,
-                                 void **bits_block, TansuProgress progress, int32_t user);
+typedef int (*TansuGetPictureFn)(const char *buf, int32_t len, uint32_t flag, void **info_block, void **bits_block,
+                                 TansuProgress progress, int32_t user);
 
 #define TANSU_EXPORT __attribute__((visibility("default")))
 

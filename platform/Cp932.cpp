@@ -159,8 +159,7 @@ namespace platform {
 
 std::optional<std::string> Cp932ToUtf8Strict(std::string_view sjis) {
     std::string out;
-    if (!ToUtf8().Run(sjis, out, [](std::string_view, std::string &) -> std::size_t { return 0; }))
-        return std::nullopt;
+    if (!ToUtf8().Run(sjis, out, [](std::string_view, std::string &) -> std::size_t { return 0; })) return std::nullopt;
     return out;
 }
 

@@ -48,7 +48,8 @@ std::string StripSlashes(std::string p) {
 std::string HomeFolder() {
     const char *home = std::getenv("HOME");
     if (home && home[0] == '/') return StripSlashes(home);
-    if (struct passwd *pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return StripSlashes(pw->pw_dir);
+    if (struct passwd *pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return StripSlashes(pw->pw_dir);
     return "/";
 }
 
@@ -139,24 +140,28 @@ void BuildTable(const std::vector<std::pair<char, std::string>> &extra) {
         letter = Upper(letter);
         if (letter < 'A' || letter > 'Z' || root.empty() || root[0] != '/') return;
         root = StripSlashes(std::move(root));
-        drives.erase(std::remove_if(drives.begin(), drives.end(), [&](const DriveMapping &d) { return d.letter == letter; }),
-                     drives.end());
+        drives.erase(
+            std::remove_if(drives.begin(), drives.end(), [&](const DriveMapping &d) { return d.letter == letter; }),
+            drives.end());
         drives.push_back({letter, std::move(root), type});
     };
     put('C', HomeFolder(), DriveType::Fixed);
     std::string tmp = TempFolder();
-    put('T', tmp, TypeOfFileSystem(tmp, DriveType::Fixed) == DriveType::RamDisk ? DriveType::RamDisk : DriveType::Fixed);
+    put('T', tmp,
+        TypeOfFileSystem(tmp, DriveType::Fixed) == DriveType::RamDisk ? DriveType::RamDisk : DriveType::Fixed);
     put('Z', "/", DriveType::Fixed);
     for (const auto &[letter, root] : extra) {
         bool media = root.rfind("/media/", 0) == 0 || root.rfind("/run/media/", 0) == 0;
         put(letter, root, TypeOfFileSystem(root, media ? DriveType::Removable : DriveType::Fixed));
     }
-    std::sort(drives.begin(), drives.end(), [](const DriveMapping &a, const DriveMapping &b) { return a.letter < b.letter; });
+    std::sort(drives.begin(), drives.end(),
+              [](const DriveMapping &a, const DriveMapping &b) { return a.letter < b.letter; });
     st.drives = std::move(drives);
     st.initialised = true;
     // Current folders of drives that are gone are forgotten.
     for (auto it = st.currentFolders.begin(); it != st.currentFolders.end();) {
-        bool mapped = std::any_of(st.drives.begin(), st.drives.end(), [&](const DriveMapping &d) { return d.letter == it->first; });
+        bool mapped = std::any_of(st.drives.begin(), st.drives.end(),
+                                  [&](const DriveMapping &d) { return d.letter == it->first; });
         it = mapped ? std::next(it) : st.currentFolders.erase(it);
     }
 }
@@ -283,7 +288,10 @@ std::optional<std::string> ToDosPath(std::string_view nativePath) {
         }
         if (rootParts.size() > parts.size()) continue;
         if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin())) continue;
-        if (!best || rootParts.size() > bestDepth) { best = &d; bestDepth = rootParts.size(); }
+        if (!best || rootParts.size() > bestDepth) {
+            best = &d;
+            bestDepth = rootParts.size();
+        }
     }
     if (!best) return std::nullopt;
     std::vector<std::string> dosParts;
@@ -335,7 +343,8 @@ bool SetCurrentDirectory(std::string_view dosPath) {
     std::lock_guard lock(ps.mutex);
     ps.currentDrive = full[0];
     ps.currentFolders[full[0]] = full;
-    if (chdir(native->c_str()) != 0) { /* the DOS current folder is what counts */ }
+    if (chdir(native->c_str()) != 0) { /* the DOS current folder is what counts */
+    }
     return true;
 }
 
@@ -346,7 +355,8 @@ std::string GetTempFileName(std::string_view folder, std::string_view prefix) {
     if (base.back() != '\\' || IsTrailPosition(base, base.size() - 1)) base += '\\';
     std::string pre(prefix.substr(0, SafeCut(prefix, 3)));
     static std::atomic<unsigned> counter{0};
-    unsigned start = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr)) ^ counter++ * 40503u;
+    unsigned start =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr)) ^ counter++ * 40503u;
     for (unsigned i = 0; i < 0x10000; ++i) {
         unsigned unique = (start + i) & 0xFFFF;
         if (unique == 0) continue;

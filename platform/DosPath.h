@@ -12,7 +12,15 @@
 namespace platform {
 
 // Win32 drive-type numbering.
-enum class DriveType : unsigned { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+enum class DriveType : unsigned {
+    Unknown = 0,
+    NoRootDir = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    CdRom = 5,
+    RamDisk = 6
+};
 
 struct DriveMapping {
     char letter;             // upper case
@@ -41,7 +49,7 @@ std::string ToDosPathLossy(std::string_view nativePath);
 std::string GetFullPathName(std::string_view dosPath);
 
 // Per-drive current folders, as DOS paths without trailing '\' (except roots).
-std::string GetCurrentDirectory();                 // of the current drive
+std::string GetCurrentDirectory();  // of the current drive
 std::string GetDriveCurrentDirectory(char letter);
 bool SetCurrentDirectory(std::string_view dosPath);  // also changes the current drive
 
@@ -52,7 +60,9 @@ std::string GetTempPath();
 std::string GetTempFileName(std::string_view folder, std::string_view prefix);
 
 // Free space of the drive whose root is given ("C:\"), from statvfs.
-struct DiskFreeSpace { uint32_t sectorsPerCluster, bytesPerSector, freeClusters, totalClusters; };
+struct DiskFreeSpace {
+    uint32_t sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+};
 bool GetDiskFreeSpace(std::string_view root, DiskFreeSpace &out);
 // 64-bit free bytes; nullopt when the drive cannot be queried.
 std::optional<uint64_t> GetDiskFreeBytes64(std::string_view root);
@@ -64,7 +74,7 @@ DriveType GetDriveType(std::string_view root);
 // Splitting helpers on DOS paths (double-byte aware: a trail byte 0x5C is no separator).
 std::size_t LastSeparator(std::string_view dosPath);  // npos when none
 std::string FileNamePart(std::string_view dosPath);
-std::string FolderPart(std::string_view dosPath);     // with trailing '\'
-std::string ToBackslashes(std::string_view path);     // '/' -> '\' outside double-byte characters
+std::string FolderPart(std::string_view dosPath);  // with trailing '\'
+std::string ToBackslashes(std::string_view path);  // '/' -> '\' outside double-byte characters
 
 }  // namespace platform

@@ -15,12 +15,12 @@ enum : int {
 };
 
 struct EventHooks {
-    void (*pumpEvents)() = nullptr;                    // process pending events
-    int (*pollInterrupt)() = nullptr;                  // press since the last poll, consumed
-    void (*beginInterruptWatch)() = nullptr;           // presses are swallowed while watched
+    void (*pumpEvents)() = nullptr;           // process pending events
+    int (*pollInterrupt)() = nullptr;         // press since the last poll, consumed
+    void (*beginInterruptWatch)() = nullptr;  // presses are swallowed while watched
     void (*endInterruptWatch)() = nullptr;
     void (*setMainWindowTitle)(std::string_view cp932) = nullptr;
-    void (*setWaitCursor)(bool on) = nullptr;          // nests
+    void (*setWaitCursor)(bool on) = nullptr;  // nests
 };
 
 void SetEventHooks(const EventHooks &hooks);

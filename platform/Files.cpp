@@ -82,21 +82,33 @@ bool CopyContents(const std::string &from, const std::string &to, bool failIfExi
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) { close(in); return false; }
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
     int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
     int out = open(to.c_str(), flags, st.st_mode & 07777);
-    if (out < 0) { close(in); return false; }
+    if (out < 0) {
+        close(in);
+        return false;
+    }
     std::vector<char> buffer(1 << 16);
     bool ok = true;
     for (;;) {
         ssize_t n = read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { ok = false; break; }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { ok = false; break; }
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
             done += w;
         }
         if (!ok) break;
@@ -136,10 +148,18 @@ bool MatchFrom(std::string_view p, std::string_view n) {
         std::size_t nl = CharLengthAt(n, ni);
         if (pi < p.size()) {
             std::size_t pl = CharLengthAt(p, pi);
-            if (pl == 1 && p[pi] == '?') { pi += 1; ni += nl; continue; }
+            if (pl == 1 && p[pi] == '?') {
+                pi += 1;
+                ni += nl;
+                continue;
+            }
             if (pl == nl) {
                 bool same = pl == 1 ? LowerAscii(p[pi]) == LowerAscii(n[ni]) : p.substr(pi, pl) == n.substr(ni, nl);
-                if (same) { pi += pl; ni += nl; continue; }
+                if (same) {
+                    pi += pl;
+                    ni += nl;
+                    continue;
+                }
             }
         }
         if (starP == std::string_view::npos) return false;
@@ -156,7 +176,8 @@ bool MatchFrom(std::string_view p, std::string_view n) {
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
     if (MatchFrom(pattern, name)) return true;
     // "name.*" also matches "name"; "*." matches names without a dot.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && MatchFrom(pattern.substr(0, pattern.size() - 2), name))
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        MatchFrom(pattern.substr(0, pattern.size() - 2), name))
         return true;
     if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string_view::npos &&
         MatchFrom(pattern.substr(0, pattern.size() - 1), name))
@@ -369,7 +390,10 @@ std::optional<std::string> FindInFolder(const std::string &nativeFolder, const s
     while (struct dirent *e = readdir(dir)) {
         if (strcasecmp(e->d_name, utf8Name.c_str()) != 0) continue;
         std::string candidate = base + (base == "/" ? "" : "/") + e->d_name;
-        if (IsRegularFile(candidate)) { found = candidate; break; }
+        if (IsRegularFile(candidate)) {
+            found = candidate;
+            break;
+        }
     }
     closedir(dir);
     return found;
@@ -401,7 +425,8 @@ std::optional<std::string> SearchProgramPath(std::string_view fileName) {
     if (!name) return std::nullopt;
     std::vector<std::string> folders;
     std::string program = NativeProgramFile();
-    if (auto slash = program.find_last_of('/'); slash != std::string::npos) folders.push_back(program.substr(0, slash + 1));
+    if (auto slash = program.find_last_of('/'); slash != std::string::npos)
+        folders.push_back(program.substr(0, slash + 1));
     if (auto current = Native(GetCurrentDirectory())) folders.push_back(*current);
     folders.push_back("/usr/local/bin");
     folders.push_back("/usr/bin");

@@ -10,8 +10,12 @@
 namespace platform {
 
 enum : uint32_t {
-    FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02, FILE_ATTRIBUTE_SYSTEM = 0x04,
-    FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_ARCHIVE = 0x20, FILE_ATTRIBUTE_NORMAL = 0x80,
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_HIDDEN = 0x02,
+    FILE_ATTRIBUTE_SYSTEM = 0x04,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+    FILE_ATTRIBUTE_NORMAL = 0x80,
 };
 inline constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
@@ -21,25 +25,31 @@ uint32_t GetFileAttributes(std::string_view dosPath);
 bool SetFileAttributes(std::string_view dosPath, uint32_t attributes);
 
 // File times as seconds since 1970 UTC (creation = change time on Linux when unsettable).
-struct FileTimes { int64_t creation = 0, lastAccess = 0, lastWrite = 0; };
+struct FileTimes {
+    int64_t creation = 0, lastAccess = 0, lastWrite = 0;
+};
 bool GetFileTimes(std::string_view dosPath, FileTimes &out);
 bool SetFileTimes(std::string_view dosPath, const FileTimes &times);
 std::optional<uint64_t> GetFileSize(std::string_view dosPath);
 
-bool FileExists(std::string_view dosPath);         // file or folder
+bool FileExists(std::string_view dosPath);  // file or folder
 bool IsDirectory(std::string_view dosPath);
-bool IsSymbolicLink(std::string_view dosPath);   // the name itself is a link (not followed)
-bool DeleteFile(std::string_view dosPath);        // fails on folders and on read-only files
-bool MoveFile(std::string_view from, std::string_view to);          // fails when 'to' exists
+bool IsSymbolicLink(std::string_view dosPath);                         // the name itself is a link (not followed)
+bool DeleteFile(std::string_view dosPath);                             // fails on folders and on read-only files
+bool MoveFile(std::string_view from, std::string_view to);             // fails when 'to' exists
 bool ReplaceFileByRename(std::string_view from, std::string_view to);  // one rename, replaces 'to'
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
-bool CreateDirectory(std::string_view dosPath);    // user folders mode 0777 & umask
+bool CreateDirectory(std::string_view dosPath);         // user folders mode 0777 & umask
 bool CreatePrivateDirectory(std::string_view dosPath);  // mode 0700; errno tells why it failed
 bool RemoveDirectory(std::string_view dosPath);
 
 // fopen on the native form of a DOS path (mode as for fopen); nullptr on failure.
 std::FILE *OpenFile(std::string_view dosPath, const char *mode);
-struct FileCloser { void operator()(std::FILE *f) const { if (f) std::fclose(f); } };
+struct FileCloser {
+    void operator()(std::FILE *f) const {
+        if (f) std::fclose(f);
+    }
+};
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Find-first/find-next with '*' and '?' (case-insensitive, "*.*" matches names without a dot).
@@ -61,6 +71,7 @@ public:
     bool First(std::string_view dosPattern, FindData &out);  // pattern "C:\dir\*.txt"
     bool Next(FindData &out);
     void Close();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

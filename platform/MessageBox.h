@@ -9,11 +9,20 @@
 namespace platform {
 
 enum : unsigned {
-    MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_ABORTRETRYIGNORE = 0x02, MB_YESNOCANCEL = 0x03,
-    MB_YESNO = 0x04, MB_RETRYCANCEL = 0x05, MB_TYPEMASK = 0x0F,
-    MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_OK = 0x00,
+    MB_OKCANCEL = 0x01,
+    MB_ABORTRETRYIGNORE = 0x02,
+    MB_YESNOCANCEL = 0x03,
+    MB_YESNO = 0x04,
+    MB_RETRYCANCEL = 0x05,
+    MB_TYPEMASK = 0x0F,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
     MB_ICONMASK = 0xF0,
-    MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -42,8 +51,11 @@ MessageBoxHandler *SetMessageBoxHandler(MessageBoxHandler *handler);
 // Test answerer: records every box and answers from a script (then the default button).
 class ScriptedAnswerer : public MessageBoxHandler {
 public:
-    struct Shown { std::string text, caption; unsigned flags; };
-    ScriptedAnswerer();   // installs itself
+    struct Shown {
+        std::string text, caption;
+        unsigned flags;
+    };
+    ScriptedAnswerer();            // installs itself
     ~ScriptedAnswerer() override;  // restores the previous handler
     void Answer(int id) { m_answers.push_back(id); }
     int Show(void *owner, std::string_view text, std::string_view caption, unsigned flags) override;
@@ -51,6 +63,7 @@ public:
     std::vector<std::string> Texts() const;  // texts shown, in order
     std::vector<Shown> m_shown;
     std::vector<unsigned> m_beeps;
+
 private:
     std::deque<int> m_answers;
     MessageBoxHandler *m_previous;

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,17 +34,27 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
             }
             if (c == '\\') {
                 std::size_t n = 0;
-                while (i < s.size() && s[i] == '\\') { ++n; ++i; }
+                while (i < s.size() && s[i] == '\\') {
+                    ++n;
+                    ++i;
+                }
                 if (i < s.size() && s[i] == '"') {
                     arg.append(n / 2, '\\');
-                    if (n % 2) { arg += '"'; ++i; }
+                    if (n % 2) {
+                        arg += '"';
+                        ++i;
+                    }
                 } else {
                     arg.append(n, '\\');
                 }
                 continue;
             }
             if (c == '"') {
-                if (quoted && i + 1 < s.size() && s[i + 1] == '"') { arg += '"'; i += 2; continue; }
+                if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
+                    arg += '"';
+                    i += 2;
+                    continue;
+                }
                 quoted = !quoted;
                 ++i;
                 continue;
@@ -58,7 +68,8 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
 }
 
 std::string ArgumentToNative(std::string_view argument) {
-    bool dos = argument.size() >= 3 && ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z')) &&
+    bool dos = argument.size() >= 3 &&
+               ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z')) &&
                argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
     if (dos)
         if (auto native = ToNativePath(argument)) return *native;
@@ -165,8 +176,10 @@ std::optional<std::string> DesktopEntryProgram(const std::string &desktopId) {
     std::vector<std::string> dirs;
     const char *dataHome = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");
-    if (dataHome && dataHome[0] == '/') dirs.push_back(dataHome);
-    else if (home && home[0] == '/') dirs.push_back(std::string(home) + "/.local/share");
+    if (dataHome && dataHome[0] == '/')
+        dirs.push_back(dataHome);
+    else if (home && home[0] == '/')
+        dirs.push_back(std::string(home) + "/.local/share");
     const char *dataDirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dataDirs && dataDirs[0] ? dataDirs : "/usr/local/share:/usr/share";
     for (std::size_t start = 0; start <= list.size();) {
@@ -192,7 +205,8 @@ std::optional<std::string> DesktopEntryProgram(const std::string &desktopId) {
                 std::size_t end = exec.find('"', i + 1);
                 word = exec.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
             } else {
-                word = exec.substr(i, exec.find(' ', i) == std::string::npos ? std::string::npos : exec.find(' ', i) - i);
+                word =
+                    exec.substr(i, exec.find(' ', i) == std::string::npos ? std::string::npos : exec.find(' ', i) - i);
             }
             if (word.empty()) return std::nullopt;
             if (word[0] == '/') return IsExecutableFile(word) ? ToDosPath(word) : std::nullopt;

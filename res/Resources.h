@@ -19,7 +19,7 @@ inline constexpr int kNoDropCursor = 169;
 
 // One menu entry: a popup (children), a separator (id 0, no text) or a command.
 struct MenuItem {
-    std::string text;   // UTF-8, with '&' mnemonic and "\t" key text
+    std::string text;  // UTF-8, with '&' mnemonic and "\t" key text
     int id = 0;
     std::vector<MenuItem> children;
     bool IsPopup() const { return !children.empty(); }

@@ -12,8 +12,8 @@ ScreenTexts Make(int language) {
     if (language == 0) {
         t.title = Sjis(" 圧縮ﾌｧｲﾙ ﾒﾝﾃﾅﾝｽ ﾌﾟﾛｸﾞﾗﾑ  Tansu V1.01 ");
         t.pathLabel = Sjis("圧縮ﾊﾟｽ");
-        t.labels = {Sjis("圧縮ﾌｧｲﾙ "), Sjis(" ｱｰｶｲﾊﾞ "), Sjis("圧縮ﾌｧｲﾙ数"), Sjis("ﾌｧｲﾙ"),
-                    Sjis(" ﾀｸﾞﾌｧｲﾙ数"), Sjis("ﾌｧｲﾙ"), Sjis(" ﾌｧｲﾙｻｲｽﾞ"), Sjis("ﾊﾞｲﾄ")};
+        t.labels = {Sjis("圧縮ﾌｧｲﾙ "),  Sjis(" ｱｰｶｲﾊﾞ "), Sjis("圧縮ﾌｧｲﾙ数"), Sjis("ﾌｧｲﾙ"),
+                    Sjis(" ﾀｸﾞﾌｧｲﾙ数"), Sjis("ﾌｧｲﾙ"),     Sjis(" ﾌｧｲﾙｻｲｽﾞ"),  Sjis("ﾊﾞｲﾄ")};
         t.keyLabels = {Sjis(":ﾍﾙﾌﾟ  "), Sjis(":実行  "), Sjis(":表示  "), Sjis(":編集  "),
                        Sjis(":削除  "), Sjis(":自解  "), Sjis(":解凍 ")};
         t.keyColumns = {3, 12, 21, 30, 39, 48, 57};

@@ -1,10 +1,9 @@
 #include "screen/SettingsBridge.h"
 
-#include "settings/AppSettings.h"
 #include "platform/Cp932.h"
+#include "settings/AppSettings.h"
 
 namespace screen {
-
 
 ScreenOptions OptionsFrom(AppSettings &s) {
     ScreenOptions o;

@@ -6,7 +6,9 @@ class AppSettings;
 
 namespace screen {
 
-struct Placement { int locX = -1, locY = -1, width = 0, height = 0; };
+struct Placement {
+    int locX = -1, locY = -1, width = 0, height = 0;
+};
 
 // Display options of a settings record, and of the application's record.
 ScreenOptions OptionsFrom(AppSettings &settings);

@@ -86,8 +86,10 @@ void CTansuView::keyPressEvent(QKeyEvent *e) {
     const QString text = e->text();
     if (text.size() == 1) {
         const char c = char(text.at(0).unicode());
-        if (m_textMode && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) OnTextChar(c);
-        else if (c == ',' || c == '.' || c == '<' || c == '>') OnChar(c);
+        if (m_textMode && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            OnTextChar(c);
+        else if (c == ',' || c == '.' || c == '<' || c == '>')
+            OnChar(c);
     }
 }
 

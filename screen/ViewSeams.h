@@ -37,4 +37,3 @@ struct ViewerContext {
     int64_t dataKind = 0;
     int entry = 0;
 };
-

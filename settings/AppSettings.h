@@ -21,7 +21,9 @@ struct Rect {
 };
 
 // Colour value: red bits 0-7, green 8-15, blue 16-23.
-inline constexpr uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16; }
+inline constexpr uint32_t Rgb(unsigned r, unsigned g, unsigned b) {
+    return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16;
+}
 
 // Sixteen colours in the order in which they are copied between settings, view and viewer.
 struct ColorScheme {
@@ -69,7 +71,7 @@ struct ArchiveOptions {
     int32_t CheckHeaderCRC = 0;
     int32_t OverWriteMode = 1;  // 0 overwrite when newer, 1 ask, 2 never
     int32_t GraphType = 0;
-    int32_t ArchType = 1;       // 0 lh6, 1 lh5, 2 lh1
+    int32_t ArchType = 1;  // 0 lh6, 1 lh5, 2 lh1
     static constexpr int32_t kVersion = 100;
     bool operator==(const ArchiveOptions &) const = default;
 };
@@ -77,8 +79,8 @@ struct ArchiveOptions {
 // Logical-font description of the custom screen font.
 struct CustomFont {
     int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
-    uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0, outPrecision = 0, clipPrecision = 0,
-            quality = 0, pitchAndFamily = 0;
+    uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0, outPrecision = 0, clipPrecision = 0, quality = 0,
+            pitchAndFamily = 0;
     std::string faceName;  // at most 31 bytes
     bool operator==(const CustomFont &) const = default;
 };
@@ -106,7 +108,7 @@ enum ToolIndex : int { kTextEditor = 0, kGraphicView = 1, kTextPager = 2 };
 
 class AppSettings {
 public:
-    AppSettings();                                      // the user's settings file
+    AppSettings();  // the user's settings file
     explicit AppSettings(std::unique_ptr<SettingsStore> store);
     ~AppSettings();
     AppSettings(const AppSettings &) = delete;
@@ -130,7 +132,7 @@ public:
     void SetArchiveOptions(const ArchiveOptions &options);  // Version becomes 100
     bool GetCustomFont(CustomFont &font);                   // false: the system font
     void SetCustomFont(const CustomFont *font);             // nullptr: back to the system font
-    std::string GetToolPath(int index);                      // index 0 also fills JumpOption
+    std::string GetToolPath(int index);                     // index 0 also fills JumpOption
     void GetYomiteGeometry(Rect &rect, std::string &prefix);
     std::string GetHistoryFileName() const { return m_historyFileName; }
     // The picture-type table for in-place use.  Plug-ins of records without a stored entry are
@@ -214,6 +216,7 @@ public:
     const std::string &operator[](int index) const { return m_entries[static_cast<std::size_t>(index)]; }
     // The entry as the menu shows it: shortened to 30 characters, the name part kept.
     std::string DisplayName(int index, const std::string &currentFolder) const;
+
 private:
     std::vector<std::string> m_entries;
 };

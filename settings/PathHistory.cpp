@@ -1,9 +1,9 @@
 #include "settings/PathHistory.h"
 
-#include "settings/WorkArea.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
+#include "settings/WorkArea.h"
 
 #include <sys/stat.h>
 
@@ -76,7 +76,10 @@ std::vector<std::string> LoadPathHistory(const std::string &historyFile, std::st
         if (line.size() >= 2 && line[line.size() - 2] != ':') line += '\\';
         bool duplicate = false;
         for (std::size_t i = 1; i < list.size(); ++i)
-            if (list[i] == line) { duplicate = true; break; }
+            if (list[i] == line) {
+                duplicate = true;
+                break;
+            }
         if (duplicate) continue;
         list.push_back(line);
         ++appended;

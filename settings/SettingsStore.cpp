@@ -29,7 +29,8 @@ int32_t SettingsStore::ReadInt(std::string_view section, std::string_view key, i
     return static_cast<int32_t>(v);
 }
 
-std::string SettingsStore::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
+                                      std::string_view defaultValue) const {
     auto text = m_ini.Get(Utf8(section), Utf8(key));
     if (!text) return std::string(defaultValue);
     std::string sjis = platform::Utf8ToCp932Lossy(*text);

@@ -12,14 +12,14 @@
 
 class SettingsStore {
 public:
-    SettingsStore();                                  // the user's settings file
-    explicit SettingsStore(std::string nativePath);   // another file (tests)
+    SettingsStore();                                 // the user's settings file
+    explicit SettingsStore(std::string nativePath);  // another file (tests)
 
     // Absent or non-numeric values yield the default.
     int32_t ReadInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
     // At most 4095 bytes; absent values yield the default.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
-    void WriteInt(std::string_view section, std::string_view key, int32_t value);   // "%d"
+    void WriteInt(std::string_view section, std::string_view key, int32_t value);  // "%d"
     void WriteString(std::string_view section, std::string_view key, std::string_view text);
     // Drops a whole section (the recent-file list is rewritten this way).
     void DeleteSection(std::string_view section);

@@ -1,10 +1,10 @@
 #include "settings/WorkArea.h"
 
-#include "settings/AppSettings.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -168,7 +168,8 @@ bool WorkArea::DeleteTempFiles() {
         if (DeleteFile(full)) continue;
         if (!SetFileAttributes(full, FILE_ATTRIBUTE_NORMAL)) {
             char text[1024];
-            std::snprintf(text, sizeof text, "%s\n%s", full.c_str(), Sjis("一時ファイルへのアクセスを拒否されました。").c_str());
+            std::snprintf(text, sizeof text, "%s\n%s", full.c_str(),
+                          Sjis("一時ファイルへのアクセスを拒否されました。").c_str());
             Warn(text);
             kept.push_back(name);
             continue;
@@ -207,7 +208,9 @@ uint32_t DriveFreeBytes(const DiskFreeSpace &space) {
     return space.freeClusters * space.sectorsPerCluster * space.bytesPerSector;
 }
 
-std::optional<uint64_t> DriveFreeBytes64(char driveLetter) { return GetDiskFreeBytes64(std::string{driveLetter, ':', '\\'}); }
+std::optional<uint64_t> DriveFreeBytes64(char driveLetter) {
+    return GetDiskFreeBytes64(std::string{driveLetter, ':', '\\'});
+}
 
 bool IsExistingFolder(std::string_view path) {
     std::string p = ToBackslashes(path);

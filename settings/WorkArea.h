@@ -42,7 +42,7 @@ public:
 
 private:
     bool m_created = false;
-    std::string m_folder;                 // ends in '\'
+    std::string m_folder;                  // ends in '\'
     std::vector<std::string> m_tempNames;  // relative, no leading separator, compared without case
     std::string m_currentName;
 };

@@ -14,7 +14,8 @@ QColor FromRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref
 
 QFont ViewerFont() {
     CustomFont font;
-    return AppSettings::Global().GetCustomFont(font) ? screen_font::FontFromDescription(font) : screen_font::StockScreenFont();
+    return AppSettings::Global().GetCustomFont(font) ? screen_font::FontFromDescription(font)
+                                                     : screen_font::StockScreenFont();
 }
 
 ViewerOptions ViewerOptionsFromSettings() {

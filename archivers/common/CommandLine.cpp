@@ -71,8 +71,7 @@ bool ParsedCommand::HasSwitch(std::string_view sw) const {
 const std::string *ParsedCommand::FindSwitchPrefix(std::string_view prefix) const {
     const std::string *found = nullptr;
     for (const auto &s : switches)
-        if (s.size() >= prefix.size() && EqualsNoCase(std::string_view(s).substr(0, prefix.size()), prefix))
-            found = &s;
+        if (s.size() >= prefix.size() && EqualsNoCase(std::string_view(s).substr(0, prefix.size()), prefix)) found = &s;
     return found;
 }
 

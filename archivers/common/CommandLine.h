@@ -13,9 +13,9 @@
 namespace archivers {
 
 struct Token {
-    std::string text;           // quotes removed
-    bool quoted = false;        // some part was quoted
-    std::size_t baseLength = 0; // > 0: text[0, baseLength) is a base folder ending in '\'
+    std::string text;            // quotes removed
+    bool quoted = false;         // some part was quoted
+    std::size_t baseLength = 0;  // > 0: text[0, baseLength) is a base folder ending in '\'
 };
 
 std::vector<Token> Tokenize(std::string_view line);
@@ -33,13 +33,13 @@ enum class Syntax {
 };
 
 struct ParsedCommand {
-    std::string command;                // command word (CommandWord syntax), as written
-    std::vector<std::string> switches;  // as written, leading '-' included, in order
-    std::vector<Token> operands;        // non-switch, non-response tokens after the command word
+    std::string command;                  // command word (CommandWord syntax), as written
+    std::vector<std::string> switches;    // as written, leading '-' included, in order
+    std::vector<Token> operands;          // non-switch, non-response tokens after the command word
     std::vector<NameSpec> responseNames;  // names read from @response files, in order
     std::vector<std::string> responseFiles;
 
-    bool HasSwitch(std::string_view sw) const;          // exact, case-insensitive
+    bool HasSwitch(std::string_view sw) const;                           // exact, case-insensitive
     const std::string *FindSwitchPrefix(std::string_view prefix) const;  // last match
 };
 
@@ -51,7 +51,8 @@ bool ParseCommandLine(std::string_view line, Syntax syntax, ParsedCommand &out, 
 // joins unquoted operands with single blanks until the path names an existing file (trying
 // defaultExtension too when it is given, e.g. ".zip").  Without a match the operand alone is taken.
 // Advances i past the operands used.
-std::string TakeExistingPath(const std::vector<Token> &operands, std::size_t &i, std::string_view defaultExtension = {});
+std::string TakeExistingPath(const std::vector<Token> &operands, std::size_t &i,
+                             std::string_view defaultExtension = {});
 
 // True when a token (as DOS path) names a folder by its form: it ends in '\' or '/'.
 bool EndsWithSeparator(std::string_view path);

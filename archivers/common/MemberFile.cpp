@@ -10,8 +10,10 @@ namespace archivers {
 
 std::string JoinDosPath(std::string_view folder, std::string_view relative) {
     std::string out(folder);
-    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') out.push_back('\\');
-    else if (!out.empty() && out.back() == '\\' && platform::LastSeparator(out) != out.size() - 1) out.push_back('\\');
+    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':')
+        out.push_back('\\');
+    else if (!out.empty() && out.back() == '\\' && platform::LastSeparator(out) != out.size() - 1)
+        out.push_back('\\');
     out.append(relative);
     return out;
 }
@@ -164,7 +166,9 @@ uint32_t CurrentUmask() {
     return uint32_t(mask) & 0777;
 }
 
-uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) { return ExtractedFileMode(unixMode, readOnly, CurrentUmask()); }
+uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly) {
+    return ExtractedFileMode(unixMode, readOnly, CurrentUmask());
+}
 
 uint32_t ExtractedFileMode(uint32_t unixMode, bool readOnly, uint32_t umask) {
     uint32_t mode = (unixMode & 0777) ? (unixMode & 0777) : 0666;

@@ -26,7 +26,7 @@ public:
     MemberFile(const MemberFile &) = delete;
     MemberFile &operator=(const MemberFile &) = delete;
 
-    bool Open(const std::string &target);   // target: DOS path; its folder must exist
+    bool Open(const std::string &target);  // target: DOS path; its folder must exist
     bool Write(const void *data, std::size_t size);
     // Puts the file in place and sets its time (DOS local time) and, when given, its attributes.
     // unixMode (0 = none): permission bits stored by a Unix archiver.  The file's mode is

@@ -44,8 +44,8 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
         const std::string &name = source.Name(i);
         std::string message;
-        int er = source.Extract(i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); },
-                                message);
+        int er = source.Extract(
+            i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); }, message);
         if (progress.Cancelled()) return Cancelled(out);
         if (er == kOk) {
             out.Append(Msg("  テスト  ") + name + "  OK\r\n");
@@ -56,8 +56,10 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
         }
     }
     result = source.Finish(result, out);
-    if (result == kOk) out.Append(Msg("エラーはありません。\r\n"));
-    else out.Append(std::to_string(errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
+    if (result == kOk)
+        out.Append(Msg("エラーはありません。\r\n"));
+    else
+        out.Append(std::to_string(errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
     return result;
 }
 
@@ -98,14 +100,17 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (folderMember) {
             if (settings.stampFolders) {
-                if (facts.exactTime) SetUnixTime(place.path, *facts.exactTime);
-                else SetDosTime(place.path, facts.dosDate, facts.dosTime);
+                if (facts.exactTime)
+                    SetUnixTime(place.path, *facts.exactTime);
+                else
+                    SetDosTime(place.path, facts.dosDate, facts.dosTime);
             }
             continue;
         }
         if (facts.refused) {
             std::string message;
-            int er = source.Extract(i, [](const unsigned char *, std::size_t) { return false; }, message);
+            int er = source.Extract(
+                i, [](const unsigned char *, std::size_t) { return false; }, message);
             out.Append(name + message + "\r\n");
             fail(er == kOk ? kErrNotSupport : er);
             continue;
@@ -136,8 +141,8 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             file.Discard();
             return Cancelled(out);
         }
-        if (er == kOk && !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode,
-                                     facts.exactTime)) {
+        if (er == kOk &&
+            !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode, facts.exactTime)) {
             er = kErrCannotWrite;
             message = Msg(" : 書き込めません。");
         }

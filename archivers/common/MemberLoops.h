@@ -19,10 +19,10 @@ namespace archivers {
 struct MemberFacts {
     enum class Kind { File, Folder, Other };  // Other (labels and the like) is passed over
     Kind kind = Kind::File;
-    bool refused = false;    // the decoder turns it down before any output (encrypted, unknown method)
+    bool refused = false;  // the decoder turns it down before any output (encrypted, unknown method)
     uint16_t dosDate = 0, dosTime = 0;
     uint32_t dosAttributes = 0;
-    uint32_t unixMode = 0;   // permission bits from a Unix host; 0 = none
+    uint32_t unixMode = 0;             // permission bits from a Unix host; 0 = none
     std::optional<int64_t> exactTime;  // modification time in seconds since 1970, when the archive has it
 };
 

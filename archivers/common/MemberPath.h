@@ -7,9 +7,9 @@
 namespace archivers {
 
 struct ConfinedPath {
-    std::string path;      // relative DOS path, '\' separators, no trailing separator
-    bool isFolder = false; // the name ended in a separator
-    bool changed = false;  // a drive letter, leading separator, "." / ".." or empty part was removed
+    std::string path;       // relative DOS path, '\' separators, no trailing separator
+    bool isFolder = false;  // the name ended in a separator
+    bool changed = false;   // a drive letter, leading separator, "." / ".." or empty part was removed
 };
 
 // Drops a drive letter ("C:"), leading '\' or '/', and every "", "." and ".." component; '/' becomes

@@ -84,5 +84,4 @@ std::string ThroughLinkNote(std::string_view memberName, std::string_view link) 
            platform::Sjis(" を通るため書き出しませんでした。") + "\r\n";
 }
 
-
 }  // namespace archivers

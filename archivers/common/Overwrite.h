@@ -18,9 +18,9 @@ enum class OverwriteAnswer { Yes, YesToAll, No, NoToAll, Rename, Cancel };
 
 struct OverwriteRules {
     OverwriteMode mode = OverwriteMode::Ask;
-    bool onlyNewer = false;        // skip when the existing file is as new or newer
-    bool keepReadOnly = false;     // never replace a read-only file
-    bool offerNewName = true;      // the question may offer another name
+    bool onlyNewer = false;     // skip when the existing file is as new or newer
+    bool keepReadOnly = false;  // never replace a read-only file
+    bool offerNewName = true;   // the question may offer another name
 };
 
 class OverwritePolicy {

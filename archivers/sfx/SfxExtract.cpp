@@ -52,6 +52,7 @@ public:
         }
         return true;
     }
+
 private:
     int m_fd;
 };
@@ -60,6 +61,7 @@ class FileSource : public lzh::ByteSource {
 public:
     explicit FileSource(std::FILE *f) : m_f(f) {}
     std::size_t Read(uint8_t *b, std::size_t n) override { return std::fread(b, 1, n, m_f); }
+
 private:
     std::FILE *m_f;
 };
@@ -106,8 +108,10 @@ std::string SafeRelativePath(const std::string &name, bool &changed) {
         changed = true;
     }
     auto end = [&] {
-        if (part == "..") changed = true;
-        else if (!part.empty() && part != ".") parts.push_back(part);
+        if (part == "..")
+            changed = true;
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
         part.clear();
     };
     if (i < name.size() && (name[i] == '\\' || name[i] == '/')) changed = true;
@@ -152,7 +156,8 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         std::string rel = SafeRelativePath(st.withPaths ? h.name : h.name.substr(h.name.rfind('\\') + 1), changed);
         std::string shown = ToUtf8(h.name);
         if (st.listOnly) {
-            std::printf("%10llu  %s  %s\n", static_cast<unsigned long long>(h.originalSize), h.methodId.c_str(), shown.c_str());
+            std::printf("%10llu  %s  %s\n", static_cast<unsigned long long>(h.originalSize), h.methodId.c_str(),
+                        shown.c_str());
             continue;
         }
         if (rel.empty()) {
@@ -160,7 +165,8 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
             status = std::max(status, 1);
             continue;
         }
-        if (changed) std::fprintf(stderr, "%s -> %s (書き出し先の外に出ないように変えました)\n", shown.c_str(), rel.c_str());
+        if (changed)
+            std::fprintf(stderr, "%s -> %s (書き出し先の外に出ないように変えました)\n", shown.c_str(), rel.c_str());
         if (h.IsSymlink()) {
             std::fprintf(stderr, "%s: リンクは作りません\n", shown.c_str());
             status = std::max(status, 1);
@@ -209,7 +215,7 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         NullSink nullSink;
         fseeko(self, static_cast<off_t>(h.dataOffset), SEEK_SET);
         lzh::DecodeResult r = lzh::Decode(h.method(), src, h.packedSize, h.originalSize,
-                                              st.testOnly ? static_cast<lzh::ByteSink &>(nullSink) : fileSink);
+                                          st.testOnly ? static_cast<lzh::ByteSink &>(nullSink) : fileSink);
         bool ok = r.status == lzh::DecodeStatus::Ok && (!h.hasCrc || r.crc == h.crc);
         if (st.testOnly) {
             if (!ok) {

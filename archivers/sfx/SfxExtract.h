@@ -7,10 +7,10 @@
 namespace sfx {
 
 struct Settings {
-    std::string dest = ".";      // native folder
-    bool withPaths = true;       // false: file names only
-    bool overwrite = false;      // replace existing files
-    bool askOverwrite = false;   // ask on the terminal
+    std::string dest = ".";     // native folder
+    bool withPaths = true;      // false: file names only
+    bool overwrite = false;     // replace existing files
+    bool askOverwrite = false;  // ask on the terminal
     bool listOnly = false, testOnly = false;
     bool quiet = false;
 };

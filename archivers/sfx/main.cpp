@@ -45,12 +45,18 @@ int main(int argc, char **argv) {
         st.askOverwrite = isatty(0) && isatty(2);
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
-            if (a == "-d" && i + 1 < argc) st.dest = argv[++i];
-            else if (a == "-l") st.listOnly = true;
-            else if (a == "-t") st.testOnly = true;
-            else if (a == "-f") st.overwrite = true;
-            else if (a == "-e") st.withPaths = false;
-            else if (a == "-q") st.quiet = true;
+            if (a == "-d" && i + 1 < argc)
+                st.dest = argv[++i];
+            else if (a == "-l")
+                st.listOnly = true;
+            else if (a == "-t")
+                st.testOnly = true;
+            else if (a == "-f")
+                st.overwrite = true;
+            else if (a == "-e")
+                st.withPaths = false;
+            else if (a == "-q")
+                st.quiet = true;
             else {
                 Usage(argv[0]);
                 return a == "-h" || a == "--help" ? 0 : 2;

@@ -16,8 +16,8 @@ enum ArjFlags : uint8_t { kGarbled = 0x01, kVolume = 0x04, kExtFile = 0x08, kPat
 enum ArjFileType : uint8_t { kBinary = 0, kText = 1, kComment = 2, kDirectory = 3, kVolumeLabel = 4, kChapter = 5 };
 
 struct ArjEntry {
-    std::string rawName;     // as stored
-    std::string name;        // CP932, as shown and matched
+    std::string rawName;  // as stored
+    std::string name;     // CP932, as shown and matched
     std::string comment;
     bool nameLossy = false;  // the UTF-8 name has characters without a CP932 form ('_' instead)
     uint8_t version = 0, minVersion = 0, hostOs = 0, flags = 0, method = 0, fileType = 0;
@@ -25,7 +25,7 @@ struct ArjEntry {
     uint32_t compressedSize = 0, size = 0, crc = 0;
     uint16_t accessMode = 0;
     std::optional<int64_t> unixTime;  // the exact stamp ARJ for UNIX stores (seconds since 1970)
-    uint64_t dataOffset = 0;  // first byte of the compressed data
+    uint64_t dataOffset = 0;          // first byte of the compressed data
 
     bool IsFolder() const { return fileType == kDirectory; }
     bool IsFile() const { return fileType == kBinary || fileType == kText; }

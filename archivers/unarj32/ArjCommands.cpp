@@ -23,10 +23,13 @@ std::string Msg(std::string_view utf8) { return platform::Sjis(utf8); }
 
 int OpenFor(ArjArchive &arc, const std::string &path, OutputBuffer &out) {
     int r = arc.Open(path);
-    if (r == kErrArcFileOpen) out.Append(path + Msg(" : 書庫を開けません。\r\n"));
-    else if (r != kOk) out.Append(path + Msg(" : ARJ 書庫ではありません。\r\n"));
+    if (r == kErrArcFileOpen)
+        out.Append(path + Msg(" : 書庫を開けません。\r\n"));
+    else if (r != kOk)
+        out.Append(path + Msg(" : ARJ 書庫ではありません。\r\n"));
     for (const auto &e : arc.Entries())
-        if (e.nameLossy) out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
+        if (e.nameLossy)
+            out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
     return r;
 }
 
@@ -56,9 +59,10 @@ int List(const std::string &path, bool verbose, OutputBuffer &out) {
     for (const auto &e : arc.Entries()) {
         char line[160];
         unsigned ratio = e.size ? unsigned(std::min<uint64_t>(9999, uint64_t(e.compressedSize) * 1000 / e.size)) : 0;
-        std::snprintf(line, sizeof line, "%10u %10u %u.%03u %s %08X %s %s%s\r\n", e.size, e.compressedSize, ratio / 1000,
-                      ratio % 1000, DateText(e.dosDate, e.dosTime).c_str(), e.crc, AttributeText(e.DosAttributes()).c_str(),
-                      MethodText(e.method).c_str(), (e.flags & kGarbled) ? " *" : "");
+        std::snprintf(line, sizeof line, "%10u %10u %u.%03u %s %08X %s %s%s\r\n", e.size, e.compressedSize,
+                      ratio / 1000, ratio % 1000, DateText(e.dosDate, e.dosTime).c_str(), e.crc,
+                      AttributeText(e.DosAttributes()).c_str(), MethodText(e.method).c_str(),
+                      (e.flags & kGarbled) ? " *" : "");
         out.Append(e.name + (e.IsFolder() ? "/" : "") + "\r\n" + line);
         if (verbose && !e.comment.empty()) out.Append("  " + e.comment + "\r\n");
         size += e.size;
@@ -73,13 +77,15 @@ int List(const std::string &path, bool verbose, OutputBuffer &out) {
     return ReportTrailing(arc, out, kOk);
 }
 
-std::vector<std::size_t> Select(const ArjArchive &arc, const std::vector<std::string> &names, OutputBuffer &out, int &result) {
+std::vector<std::size_t> Select(const ArjArchive &arc, const std::vector<std::string> &names, OutputBuffer &out,
+                                int &result) {
     std::vector<std::size_t> picked;
     const auto &entries = arc.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (MatchesAny(names, entries[i].name)) picked.push_back(i);
     for (const auto &n : names) {
-        bool any = std::any_of(entries.begin(), entries.end(), [&](const ArjEntry &e) { return MatchMemberName(n, e.name); });
+        bool any =
+            std::any_of(entries.begin(), entries.end(), [&](const ArjEntry &e) { return MatchMemberName(n, e.name); });
         if (!any) {
             out.Append(n + Msg(" : 書庫の中にありません。\r\n"));
             if (result == kOk) result = kErrNotExist;
@@ -97,7 +103,9 @@ public:
     MemberFacts Facts(std::size_t i) const override {
         const ArjEntry &e = m_arc.Entries()[i];
         MemberFacts f;
-        f.kind = e.IsFile() ? MemberFacts::Kind::File : e.IsFolder() ? MemberFacts::Kind::Folder : MemberFacts::Kind::Other;
+        f.kind = e.IsFile()     ? MemberFacts::Kind::File
+                 : e.IsFolder() ? MemberFacts::Kind::Folder
+                                : MemberFacts::Kind::Other;
         f.refused = (e.flags & (kGarbled | kVolume | kExtFile)) || e.method > 4;
         f.dosDate = e.dosDate;
         f.dosTime = e.dosTime;
@@ -134,7 +142,8 @@ int Extract(TansuWindow owner, const std::string &path, const std::string &dest,
     ArjArchive arc;
     int r = OpenFor(arc, path, out);
     if (r != kOk) return r;
-    if (!platform::IsDirectory(dest) && ask.mkDir && !Confirm(owner, dest + Msg(" はありません。\n作成しますか？"), true)) {
+    if (!platform::IsDirectory(dest) && ask.mkDir &&
+        !Confirm(owner, dest + Msg(" はありません。\n作成しますか？"), true)) {
         out.Append(Msg("中止しました。\r\n"));
         return kErrUserCancel;
     }
@@ -169,26 +178,39 @@ int RunCommand(TansuWindow owner, std::string_view command, OutputBuffer &out) {
     }
     ExtractSettings settings;
     OverwriteRules &rules = settings.rules;
-    rules.onlyNewer = true;   // without -c an existing file is replaced only by a newer member
+    rules.onlyNewer = true;  // without -c an existing file is replaced only by a newer member
     rules.keepReadOnly = true;
     bool yesToAll = false;
     bool neverOverwrite = false;
     Questions ask;
     for (const auto &s : cmd.switches) {
         std::string sw = s;
-        std::transform(sw.begin(), sw.end(), sw.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
-        if (sw == "-c") rules.onlyNewer = false;
-        else if (sw == "-y") yesToAll = true;
-        else if (sw == "-ha") rules.keepReadOnly = false;
-        else if (sw == "-jyo+" || sw == "-jyo") rules.mode = OverwriteMode::Always;
-        else if (sw == "-jyo-") rules.mode = OverwriteMode::Ask;
-        else if (sw == "-jyn+" || sw == "-jyn") rules.offerNewName = false;
-        else if (sw == "-jyn-") rules.offerNewName = true;
-        else if (sw == "-n") neverOverwrite = true;
-        else if (sw == "-jyc+" || sw == "-jyc") ask.mkDir = false;
-        else if (sw == "-jyc-") ask.mkDir = true;
-        else if (sw == "-jyk+" || sw == "-jyk") ask.diskSpace = false;
-        else if (sw == "-jyk-") ask.diskSpace = true;
+        std::transform(sw.begin(), sw.end(), sw.begin(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
+        if (sw == "-c")
+            rules.onlyNewer = false;
+        else if (sw == "-y")
+            yesToAll = true;
+        else if (sw == "-ha")
+            rules.keepReadOnly = false;
+        else if (sw == "-jyo+" || sw == "-jyo")
+            rules.mode = OverwriteMode::Always;
+        else if (sw == "-jyo-")
+            rules.mode = OverwriteMode::Ask;
+        else if (sw == "-jyn+" || sw == "-jyn")
+            rules.offerNewName = false;
+        else if (sw == "-jyn-")
+            rules.offerNewName = true;
+        else if (sw == "-n")
+            neverOverwrite = true;
+        else if (sw == "-jyc+" || sw == "-jyc")
+            ask.mkDir = false;
+        else if (sw == "-jyc-")
+            ask.mkDir = true;
+        else if (sw == "-jyk+" || sw == "-jyk")
+            ask.diskSpace = false;
+        else if (sw == "-jyk-")
+            ask.diskSpace = true;
         else if (sw == "-p" || sw == "-hk" || sw.rfind("-jyd", 0) == 0)
             continue;  // full-path matching is the rule; nothing is deleted
         else {
@@ -204,7 +226,8 @@ int RunCommand(TansuWindow owner, std::string_view command, OutputBuffer &out) {
     // -n wins over -y: "answer yes to everything, but never overwrite".
     if (neverOverwrite) rules.mode = OverwriteMode::Never;
     std::string verb = cmd.command;
-    std::transform(verb.begin(), verb.end(), verb.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
+    std::transform(verb.begin(), verb.end(), verb.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
     std::size_t i = 0;
     std::string archive = TakeExistingPath(cmd.operands, i, ".arj");
     if (verb.empty() || archive.empty()) {

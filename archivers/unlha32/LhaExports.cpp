@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "LhaArchive.h"
+#include "LhaSession.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
 #include "common/OutputBuffer.h"
@@ -12,7 +13,6 @@
 #include "platform/ArchiverApi.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
-#include "LhaSession.h"
 
 using namespace archivers;
 
@@ -32,7 +32,8 @@ void Fill(const unlha::MemberHeader &h, MemberInfo *info) {
     info->compressed_size = static_cast<uint32_t>(h.packedSize);
     info->crc = h.crc;
     info->os_type = h.os;
-    info->ratio = h.originalSize ? static_cast<uint16_t>(std::min<uint64_t>(h.packedSize * 1000 / h.originalSize, 65535)) : 0;
+    info->ratio =
+        h.originalSize ? static_cast<uint16_t>(std::min<uint64_t>(h.packedSize * 1000 / h.originalSize, 65535)) : 0;
     info->date = h.dosDate;
     info->time = h.dosTime;
     std::string name = DisplayName(h.name);

@@ -15,18 +15,18 @@ inline constexpr uint8_t kOsUnix = 'U';
 
 struct MemberHeader {
     std::string methodId = lzh::MethodId(lzh::Method::Lh5);
-    uint64_t packedSize = 0;    // compressed data only
+    uint64_t packedSize = 0;  // compressed data only
     uint64_t originalSize = 0;
-    int64_t mtime = 0;          // seconds since 1970 UTC
+    int64_t mtime = 0;  // seconds since 1970 UTC
     uint16_t dosDate = 0, dosTime = 0;
-    uint8_t attribute = 0x20;   // MS-DOS attribute bits
+    uint8_t attribute = 0x20;  // MS-DOS attribute bits
     int level = 2;
     bool hasCrc = true;
     uint16_t crc = 0;
     uint8_t os = kOsMsDos;
-    std::string name;           // CP932, '\' between folders; directories without a final '\'
+    std::string name;  // CP932, '\' between folders; directories without a final '\'
     std::optional<uint32_t> unixMode;
-    std::string linkTarget;     // for symbolic-link members (Unix mode S_IFLNK)
+    std::string linkTarget;  // for symbolic-link members (Unix mode S_IFLNK)
 
     uint64_t headerOffset = 0;  // file position of the header
     uint64_t dataOffset = 0;    // file position of the compressed data

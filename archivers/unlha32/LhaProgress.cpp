@@ -14,8 +14,8 @@ constexpr auto kUpdateEvery = std::chrono::milliseconds(50);
 void CommandProgress::SetShowDelay(std::chrono::milliseconds delay) { g_showDelay = delay; }
 
 CommandProgress::CommandProgress(const Session &s, std::string title, uint64_t totalBytes)
-    : m_wanted(s.opt.progressLines >= 1 && s.owner != nullptr && archivers::QtDialogsAvailable()),
-      m_owner(s.owner), m_title(std::move(title)), m_total(totalBytes), m_start(std::chrono::steady_clock::now()),
+    : m_wanted(s.opt.progressLines >= 1 && s.owner != nullptr && archivers::QtDialogsAvailable()), m_owner(s.owner),
+      m_title(std::move(title)), m_total(totalBytes), m_start(std::chrono::steady_clock::now()),
       m_lastUpdate(m_start - kUpdateEvery) {}
 
 CommandProgress::~CommandProgress() = default;

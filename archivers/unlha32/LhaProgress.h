@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "LhaSession.h"
 #include "common/Progress.h"
 #include "lzh/LzhMethod.h"
-#include "LhaSession.h"
 
 namespace unlha {
 

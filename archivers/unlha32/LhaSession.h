@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "LhaOptions.h"
 #include "common/CommandLine.h"
 #include "common/ErrorCodes.h"
 #include "common/OutputBuffer.h"
-#include "LhaOptions.h"
 #include "platform/ArchiverApi.h"
 
 namespace unlha {
@@ -16,11 +16,11 @@ struct Session {
     TansuWindow owner;
     archivers::OutputBuffer &out;
     Options opt;
-    std::string archive;                    // DOS path, absolute
-    std::string folder;                     // x/e/s: destination; a/u/m: base for names without one
+    std::string archive;  // DOS path, absolute
+    std::string folder;   // x/e/s: destination; a/u/m: base for names without one
     std::vector<archivers::NameSpec> names;
     int result = archivers::kOk;
-    bool warning = false;                   // something was skipped: 0x8008 instead of 0
+    bool warning = false;  // something was skipped: 0x8008 instead of 0
 
     void Say(const std::string &cp932Line) { out.Append(cp932Line + "\r\n"); }
     // Records an error (the first one decides the result) and its message.

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include "LhaArchive.h"
+#include "LhaSession.h"
+#include "SfxFormat.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
-#include "LhaSession.h"
-#include "SfxFormat.h"
 
 namespace unlha {
 
@@ -40,7 +40,9 @@ int MakeSelfExtracting(Session &s) {
     if (a.errorCode) return s.Fail(a.errorCode, a.error + platform::Sjis(" : 壊れた書庫からは作りません"));
     auto stub = FindStub();
     if (!stub) return s.Fail(kErrFileOpen, platform::Sjis("自己解凍の実行部 tansu-sfx が見つかりません"));
-    SfxVariant variant = s.opt.sfxWindow ? SfxVariant::Desktop : s.opt.storePaths ? SfxVariant::Large : SfxVariant::Small;
+    SfxVariant variant = s.opt.sfxWindow    ? SfxVariant::Desktop
+                         : s.opt.storePaths ? SfxVariant::Large
+                                            : SfxVariant::Small;
 
     std::string file = platform::FileNamePart(s.archive);
     std::size_t dot = file.rfind('.');
@@ -49,7 +51,8 @@ int MakeSelfExtracting(Session &s) {
 
     platform::UniqueFile stubFile(platform::OpenFile(*stub, "rb"));
     platform::UniqueFile source(platform::OpenFile(s.archive, "rb"));
-    if (!stubFile || !source) return s.Fail(kErrArcFileOpen, platform::Sjis("読めません: ") + (stubFile ? s.archive : *stub));
+    if (!stubFile || !source)
+        return s.Fail(kErrArcFileOpen, platform::Sjis("読めません: ") + (stubFile ? s.archive : *stub));
     fseeko(stubFile.get(), 0, SEEK_END);
     uint64_t stubSize = static_cast<uint64_t>(ftello(stubFile.get()));
 

@@ -10,7 +10,8 @@ enum class SfxVariant : char { Small = 'S', Large = 'L', Desktop = 'W' };
 
 // The mark's first eight bytes; built at run time so that the stub's own image never contains them.
 inline void SfxMagic(char out[8]) {
-    const char scrambled[8] = {'T' ^ 0x55, 'N' ^ 0x55, 'S' ^ 0x55, 'S' ^ 0x55, 'F' ^ 0x55, 'X' ^ 0x55, '3' ^ 0x55, '2' ^ 0x55};
+    const char scrambled[8] = {'T' ^ 0x55, 'N' ^ 0x55, 'S' ^ 0x55, 'S' ^ 0x55,
+                               'F' ^ 0x55, 'X' ^ 0x55, '3' ^ 0x55, '2' ^ 0x55};
     for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(scrambled[i] ^ 0x55);
 }
 

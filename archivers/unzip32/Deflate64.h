@@ -10,13 +10,16 @@ namespace unzip32 {
 
 class Deflate64Decoder {
 public:
-    using Read = std::function<std::size_t(unsigned char *, std::size_t)>;   // 0 = no more input
-    using Emit = std::function<bool(const unsigned char *, std::size_t)>;    // false = stop
+    using Read = std::function<std::size_t(unsigned char *, std::size_t)>;  // 0 = no more input
+    using Emit = std::function<bool(const unsigned char *, std::size_t)>;   // false = stop
     // True when the final block ended cleanly; false on damaged data, early end or a stop.
     bool Run(const Read &read, const Emit &emit);
 
 private:
-    struct Huffman { uint16_t count[16]; uint16_t symbol[320]; };
+    struct Huffman {
+        uint16_t count[16];
+        uint16_t symbol[320];
+    };
     bool Bits(int n, uint32_t &v);
     bool Decode(const Huffman &h, int &sym);
     static bool Build(Huffman &h, const uint8_t *lengths, int n);

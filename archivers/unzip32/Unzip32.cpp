@@ -10,8 +10,8 @@ struct ZipFormat {
     using Archive = unzip32::ZipArchive;
     static bool Listed(const unzip32::ZipEntry &) { return true; }
     static void FillInfo(const unzip32::ZipEntry &e, MemberInfo *info) {
-        archivers::FillMemberInfo(info, e.name, e.size, e.compressedSize, e.crc, e.dosDate, e.dosTime, e.DosAttributes(),
-                                  unzip32::MethodText(e.method));
+        archivers::FillMemberInfo(info, e.name, e.size, e.compressedSize, e.crc, e.dosDate, e.dosTime,
+                                  e.DosAttributes(), unzip32::MethodText(e.method));
         info->os_type = e.versionMadeBy >> 8;
     }
     static int RunCommand(TansuWindow owner, std::string_view command, archivers::OutputBuffer &out) {

@@ -4,7 +4,8 @@
 #include "common/Running.h"
 
 int main(int argc, char **argv) {
-    return archivers::RunCommandFront(argc, argv, archivers::FrontSyntax{false, {"-x", "-u"}},
+    return archivers::RunCommandFront(
+        argc, argv, archivers::FrontSyntax{false, {"-x", "-u"}},
         "usage: unzip32 -l|-t|-x|-u [-j] [-o|-n] ARCHIVE [DEST/] [NAMES...|@RESPONSE]\n"
         "  -l list   -t test   -x extract   -u extract newer only\n"
         "  -j keep folders   -o overwrite   -n never overwrite\n"

@@ -21,17 +21,22 @@ std::string Msg(std::string_view utf8) { return platform::Sjis(utf8); }
 
 int OpenArchiveFor(ZipArchive &arc, const std::string &path, OutputBuffer &out) {
     int r = arc.Open(path);
-    if (r == kErrArcFileOpen) out.Append(path + Msg(" : 書庫を開けません。\r\n"));
-    else if (r == kErrNotArcFile) out.Append(path + Msg(" : ZIP 書庫ではありません。\r\n"));
+    if (r == kErrArcFileOpen)
+        out.Append(path + Msg(" : 書庫を開けません。\r\n"));
+    else if (r == kErrNotArcFile)
+        out.Append(path + Msg(" : ZIP 書庫ではありません。\r\n"));
     else if (arc.Overlapping())
-        out.Append(path + Msg(" : 複数のメンバが同じ圧縮データを指しています (データの重なり)。この書庫は扱いません。\r\n"));
-    else if (r != kOk) out.Append(path + Msg(" : 書庫の中央ディレクトリが壊れています。\r\n"));
+        out.Append(path +
+                   Msg(" : 複数のメンバが同じ圧縮データを指しています (データの重なり)。この書庫は扱いません。\r\n"));
+    else if (r != kOk)
+        out.Append(path + Msg(" : 書庫の中央ディレクトリが壊れています。\r\n"));
     return r;
 }
 
 void ReportLossyNames(const ZipArchive &arc, OutputBuffer &out) {
     for (const auto &e : arc.Entries())
-        if (e.nameLossy) out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
+        if (e.nameLossy)
+            out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
 }
 
 // Members selected by the names (all when there are none).  Names that match nothing are reported.
@@ -58,7 +63,8 @@ std::vector<std::size_t> Select(const ZipArchive &arc, std::vector<std::string> 
     }
     std::vector<std::size_t> picked;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (names.empty() || std::any_of(names.begin(), names.end(), [&](const std::string &n) { return hit(n, entries[i].name); }))
+        if (names.empty() ||
+            std::any_of(names.begin(), names.end(), [&](const std::string &n) { return hit(n, entries[i].name); }))
             picked.push_back(i);
     for (const auto &n : names)
         if (!matches(n)) {
@@ -151,13 +157,22 @@ int RunCommand(TansuWindow owner, std::string_view command, OutputBuffer &out) {
     ExtractSettings opt;
     bool timeCheck = false;
     for (const auto &s : cmd.switches) {
-        if (EqualsNoCase(s, "-l") || EqualsNoCase(s, "-v")) action = ListCmd;
-        else if (EqualsNoCase(s, "-t")) action = TestCmd;
-        else if (EqualsNoCase(s, "-x")) { action = ExtractCmd; timeCheck = false; }
-        else if (EqualsNoCase(s, "-u")) { action = ExtractCmd; timeCheck = true; }
-        else if (EqualsNoCase(s, "-j")) opt.withPaths = true;
-        else if (EqualsNoCase(s, "-o")) opt.rules.mode = OverwriteMode::Always;
-        else if (EqualsNoCase(s, "-n")) opt.rules.mode = OverwriteMode::Never;
+        if (EqualsNoCase(s, "-l") || EqualsNoCase(s, "-v"))
+            action = ListCmd;
+        else if (EqualsNoCase(s, "-t"))
+            action = TestCmd;
+        else if (EqualsNoCase(s, "-x")) {
+            action = ExtractCmd;
+            timeCheck = false;
+        } else if (EqualsNoCase(s, "-u")) {
+            action = ExtractCmd;
+            timeCheck = true;
+        } else if (EqualsNoCase(s, "-j"))
+            opt.withPaths = true;
+        else if (EqualsNoCase(s, "-o"))
+            opt.rules.mode = OverwriteMode::Always;
+        else if (EqualsNoCase(s, "-n"))
+            opt.rules.mode = OverwriteMode::Never;
         else {
             out.Append(s + Msg(" : 知らないスイッチです。\r\n"));
             return kErrCommandName;

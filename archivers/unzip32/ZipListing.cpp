@@ -36,8 +36,8 @@ std::string ListingLine(const ZipEntry &e) {
 
 std::string ListingFooter(std::size_t members, uint64_t size, uint64_t packed) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "------------------------------\r\n%zu file(s), %llu bytes, %llu packed\r\n", members,
-                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed));
+    std::snprintf(buf, sizeof buf, "------------------------------\r\n%zu file(s), %llu bytes, %llu packed\r\n",
+                  members, static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed));
     return buf;
 }
 

@@ -25,9 +25,18 @@ namespace {
 
 std::string Msg(std::string_view utf8) { return platform::Sjis(utf8); }
 
-void Put16(std::string &s, uint16_t v) { s.push_back(char(v & 0xFF)); s.push_back(char(v >> 8)); }
-void Put32(std::string &s, uint32_t v) { Put16(s, uint16_t(v)); Put16(s, uint16_t(v >> 16)); }
-void Put64(std::string &s, uint64_t v) { Put32(s, uint32_t(v)); Put32(s, uint32_t(v >> 32)); }
+void Put16(std::string &s, uint16_t v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char(v >> 8));
+}
+void Put32(std::string &s, uint32_t v) {
+    Put16(s, uint16_t(v));
+    Put16(s, uint16_t(v >> 16));
+}
+void Put64(std::string &s, uint64_t v) {
+    Put32(s, uint32_t(v));
+    Put32(s, uint32_t(v >> 32));
+}
 
 struct OutEntry {
     std::string rawName;
@@ -131,7 +140,10 @@ int AddFile(const std::string &source, const std::string &storedName, Writer &w,
         int flush = Z_NO_FLUSH;
         do {
             std::size_t n = std::fread(inBuf.get(), 1, 1 << 16, in.get());
-            if (std::ferror(in.get())) { deflateEnd(&z); return kErrCannotRead; }
+            if (std::ferror(in.get())) {
+                deflateEnd(&z);
+                return kErrCannotRead;
+            }
             crc = uint32_t(crc32(crc, inBuf.get(), uInt(n)));
             total += n;
             flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -141,7 +153,10 @@ int AddFile(const std::string &source, const std::string &storedName, Writer &w,
                 z.next_out = outBuf.get();
                 z.avail_out = 1 << 16;
                 deflate(&z, flush);
-                if (!w.Write(outBuf.get(), (1 << 16) - z.avail_out)) { deflateEnd(&z); return kErrCannotWrite; }
+                if (!w.Write(outBuf.get(), (1 << 16) - z.avail_out)) {
+                    deflateEnd(&z);
+                    return kErrCannotWrite;
+                }
             } while (z.avail_out == 0);
         } while (flush != Z_FINISH);
         deflateEnd(&z);
@@ -178,7 +193,8 @@ bool WriteDirectory(const std::vector<OutEntry> &entries, Writer &w, const std::
     uint64_t cdStart = w.Pos();
     bool anyZip64 = entries.size() >= 0xFFFF;
     for (const auto &e : entries) {
-        bool bigSize = e.size >= 0xFFFFFFFFu, bigPacked = e.compressedSize >= 0xFFFFFFFFu, bigOffset = e.offset >= 0xFFFFFFFFu;
+        bool bigSize = e.size >= 0xFFFFFFFFu, bigPacked = e.compressedSize >= 0xFFFFFFFFu,
+             bigOffset = e.offset >= 0xFFFFFFFFu;
         std::string z64;
         if (bigSize) Put64(z64, e.size);
         if (bigPacked) Put64(z64, e.compressedSize);
@@ -297,11 +313,16 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
     enum { Update, Freshen, Add } mode = Add;
     bool withPaths = false, recurse = false;
     for (const auto &s : cmd.switches) {
-        if (EqualsNoCase(s, "-u")) mode = Update;
-        else if (EqualsNoCase(s, "-f")) mode = Freshen;
-        else if (EqualsNoCase(s, "-a")) mode = Add;
-        else if (s == "-P" || s == "-p") withPaths = true;
-        else if (EqualsNoCase(s, "-r")) recurse = true;
+        if (EqualsNoCase(s, "-u"))
+            mode = Update;
+        else if (EqualsNoCase(s, "-f"))
+            mode = Freshen;
+        else if (EqualsNoCase(s, "-a"))
+            mode = Add;
+        else if (s == "-P" || s == "-p")
+            withPaths = true;
+        else if (EqualsNoCase(s, "-r"))
+            recurse = true;
         else {
             out.Append(s + Msg(" : 知らないスイッチです。\r\n"));
             return kErrCommandName;
@@ -336,7 +357,9 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
         }
     }
     // Files to add: (source DOS path, stored name with '/').
-    struct Item { std::string source, stored; };
+    struct Item {
+        std::string source, stored;
+    };
     std::vector<Item> items;
     for (const auto &request : specs) {
         std::string base = request.base.empty() ? folder : request.base;
@@ -390,14 +413,19 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
     if (existing && arc.PrefixSize() && !CopyRange(arc.File(), 0, arc.PrefixSize(), w)) result = kErrCannotWrite;
     for (const auto &old : existing ? arc.Entries() : std::vector<ZipEntry>{}) {
         if (result != kOk) break;
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item &item) { return SameName(item.stored, old.name); });
+        auto it =
+            std::find_if(items.begin(), items.end(), [&](const Item &item) { return SameName(item.stored, old.name); });
         std::size_t k = std::size_t(it - items.begin());
         bool replace = it != items.end() && (mode == Add || fileNewer(it->source, old.dosDate, old.dosTime));
         if (it != items.end()) used[k] = true;
         if (replace) {
             OutEntry e;
             int r = AddFile(it->source, it->stored, w, e);
-            if (r != kOk) { result = r; out.Append(it->source + Msg(" : 読めないか書けません。\r\n")); break; }
+            if (r != kOk) {
+                result = r;
+                out.Append(it->source + Msg(" : 読めないか書けません。\r\n"));
+                break;
+            }
             entries.push_back(e);
             out.Append(Msg("  更新  ") + it->stored + "\r\n");
             continue;
@@ -408,10 +436,25 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
             result = kErrHeaderBroken;
             break;
         }
-        OutEntry e{old.rawName, old.versionMadeBy, old.versionNeeded, old.flags, old.method, old.dosTime, old.dosDate,
-                   old.crc, old.compressedSize, old.size, w.Pos(), old.internalAttributes, old.externalAttributes,
-                   old.extra, old.comment};
-        if (!CopyRange(arc.File(), old.localOffset, recordEnd, w)) { result = kErrCannotWrite; break; }
+        OutEntry e{old.rawName,
+                   old.versionMadeBy,
+                   old.versionNeeded,
+                   old.flags,
+                   old.method,
+                   old.dosTime,
+                   old.dosDate,
+                   old.crc,
+                   old.compressedSize,
+                   old.size,
+                   w.Pos(),
+                   old.internalAttributes,
+                   old.externalAttributes,
+                   old.extra,
+                   old.comment};
+        if (!CopyRange(arc.File(), old.localOffset, recordEnd, w)) {
+            result = kErrCannotWrite;
+            break;
+        }
         entries.push_back(e);
     }
     for (std::size_t k = 0; k < items.size() && result == kOk; ++k) {
@@ -419,11 +462,16 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
         if (mode == Freshen) continue;
         OutEntry e;
         int r = AddFile(items[k].source, items[k].stored, w, e);
-        if (r != kOk) { result = r; out.Append(items[k].source + Msg(" : 読めないか書けません。\r\n")); break; }
+        if (r != kOk) {
+            result = r;
+            out.Append(items[k].source + Msg(" : 読めないか書けません。\r\n"));
+            break;
+        }
         entries.push_back(e);
         out.Append(Msg("  追加  ") + items[k].stored + "\r\n");
     }
-    if (result == kOk && !WriteDirectory(entries, w, existing ? arc.Comment() : std::string())) result = kErrCannotWrite;
+    if (result == kOk && !WriteDirectory(entries, w, existing ? arc.Comment() : std::string()))
+        result = kErrCannotWrite;
     if (result == kOk && !w.Ok()) result = kErrCannotWrite;
     bool closed = std::fclose(tf.release()) == 0;
     if (result == kOk && !closed) result = kErrCannotWrite;
@@ -434,14 +482,16 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
     }
     if (result != kOk) {
         platform::DeleteFile(temp);
-        if (result == kErrCannotWrite) out.Append(archive + Msg(" : 新しい書庫を書けませんでした。元の書庫はそのままです。\r\n"));
+        if (result == kErrCannotWrite)
+            out.Append(archive + Msg(" : 新しい書庫を書けませんでした。元の書庫はそのままです。\r\n"));
         return result;
     }
     arc = ZipArchive();
     // The new archive keeps the old one's permissions (the temporary file is private).
     auto nativeOld = platform::ToNativePath(archive), nativeNew = platform::ToNativePath(temp);
     struct stat st;
-    if (existing && nativeOld && nativeNew && ::stat(nativeOld->c_str(), &st) == 0) ::chmod(nativeNew->c_str(), st.st_mode & 07777);
+    if (existing && nativeOld && nativeNew && ::stat(nativeOld->c_str(), &st) == 0)
+        ::chmod(nativeNew->c_str(), st.st_mode & 07777);
     else if (nativeNew) {
         mode_t mask = ::umask(0);
         ::umask(mask);

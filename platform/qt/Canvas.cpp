@@ -73,7 +73,7 @@ void Canvas::ClearCells(const QRect &pixels) {
     // Cells wholly inside the rectangle lose their character.
     int c0 = (pixels.left() + m_cellWidth - 1) / m_cellWidth;
     int r0 = (pixels.top() + m_cellHeight - 1) / m_cellHeight;
-    int c1 = (pixels.right() + 1) / m_cellWidth;   // exclusive
+    int c1 = (pixels.right() + 1) / m_cellWidth;  // exclusive
     int r1 = (pixels.bottom() + 1) / m_cellHeight;
     for (int r = std::max(r0, 0); r < std::min(r1, m_rows); ++r)
         for (int c = std::max(c0, 0); c < std::min(c1, m_cols); ++c) {
@@ -104,9 +104,12 @@ int Canvas::TextOut(int x, int y, std::string_view sjis) {
         p.fillRect(QRect(cx, y, width, m_cellHeight), m_bk);
         std::string utf8;
         unsigned char b = static_cast<unsigned char>(sjis[i]);
-        if (n == 1 && b < 0x20) utf8 = " ";   // control bytes show as blanks
-        else if (n == 1 && IsLeadByte(b)) utf8 = " ";  // a cut-off lead byte
-        else utf8 = Cp932ToUtf8(sjis.substr(i, n));
+        if (n == 1 && b < 0x20)
+            utf8 = " ";  // control bytes show as blanks
+        else if (n == 1 && IsLeadByte(b))
+            utf8 = " ";  // a cut-off lead byte
+        else
+            utf8 = Cp932ToUtf8(sjis.substr(i, n));
         if (utf8 != " ") {
             p.setPen(m_text);
             QString s = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -169,8 +172,10 @@ void Canvas::RoundRect(int left, int top, int right, int bottom, int ellipseW, i
     QPainter p(&m_image);
     if (m_clip.isValid()) p.setClipRect(m_clip);
     p.setPen(QPen(m_pen, 1));
-    if (m_hollowBrush) p.setBrush(Qt::NoBrush);
-    else p.setBrush(m_brush);
+    if (m_hollowBrush)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(m_brush);
     p.drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), ellipseW / 2.0, ellipseH / 2.0);
     p.end();
     if (!m_hollowBrush)
@@ -182,8 +187,10 @@ void Canvas::Line(int x1, int y1, int x2, int y2) {
     // The end point is not drawn.
     if (x1 == x2 && y1 == y2) return;
     int ex = x2, ey = y2;
-    if (y1 == y2) ex += x2 > x1 ? -1 : 1;
-    else if (x1 == x2) ey += y2 > y1 ? -1 : 1;
+    if (y1 == y2)
+        ex += x2 > x1 ? -1 : 1;
+    else if (x1 == x2)
+        ey += y2 > y1 ? -1 : 1;
     QPainter p(&m_image);
     if (m_clip.isValid()) p.setClipRect(m_clip);
     p.setPen(QPen(m_pen, 1));

@@ -14,7 +14,7 @@ namespace platform {
 
 // One cell of the shadow grid.
 struct CanvasCell {
-    std::string text;        // UTF-8 of the character starting here; empty for blank/unknown
+    std::string text;           // UTF-8 of the character starting here; empty for blank/unknown
     bool continuation = false;  // second cell of a double-width character
     QRgb fg = 0, bg = 0;
 };
@@ -22,12 +22,12 @@ struct CanvasCell {
 // Counts of drawing operations since the last ResetCounters (tests use them
 // to show how much a repaint touched).
 struct CanvasCounters {
-    int textOut = 0;      // TextOut calls
-    int cellsDrawn = 0;   // cells painted by TextOut
-    int shapes = 0;       // rectangles, rounded rectangles, lines, fills
-    int bitmaps = 0;      // monochrome and palette bitmaps
-    int scrolls = 0;      // ScrollRect calls
-    int inverts = 0;      // InvertRect calls
+    int textOut = 0;     // TextOut calls
+    int cellsDrawn = 0;  // cells painted by TextOut
+    int shapes = 0;      // rectangles, rounded rectangles, lines, fills
+    int bitmaps = 0;     // monochrome and palette bitmaps
+    int scrolls = 0;     // ScrollRect calls
+    int inverts = 0;     // InvertRect calls
 };
 
 class Canvas {
@@ -54,8 +54,14 @@ public:
     void SetBkColor(QColor c) { m_bk = c; }
     QColor TextColor() const { return m_text; }
     QColor BkColor() const { return m_bk; }
-    void SetPen(QColor c, int width = 0) { m_pen = c; m_penWidth = width; }
-    void SetBrush(QColor c) { m_brush = c; m_hollowBrush = false; }
+    void SetPen(QColor c, int width = 0) {
+        m_pen = c;
+        m_penWidth = width;
+    }
+    void SetBrush(QColor c) {
+        m_brush = c;
+        m_hollowBrush = false;
+    }
     void SetHollowBrush() { m_hollowBrush = true; }
     void SetClip(const QRect &r) { m_clip = r; }
     void ClearClip() { m_clip = QRect(); }

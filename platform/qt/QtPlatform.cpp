@@ -40,7 +40,10 @@ public:
         case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
         default: box.setIcon(QMessageBox::NoIcon); break;
         }
-        struct Button { QMessageBox::StandardButton qt; int id; };
+        struct Button {
+            QMessageBox::StandardButton qt;
+            int id;
+        };
         std::vector<Button> buttons;
         switch (flags & MB_TYPEMASK) {
         case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;

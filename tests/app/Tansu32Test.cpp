@@ -24,11 +24,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <sstream>
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -228,7 +228,8 @@ TEST(Tansu32, KeyReplayRunsCommandsBeforeRendering) {
     EXPECT_FALSE(fs::exists(home.Ini()));
     // A screenshot with a dialog still open shows the pressed key cell; the dialog is cancelled.
     const std::string png = home.root + "/u.png";
-    ASSERT_EQ(home.Run({"--keys", "U", "--screenshot", QString::fromStdString(png), QString::fromStdString(archive)}), 0);
+    ASSERT_EQ(home.Run({"--keys", "U", "--screenshot", QString::fromStdString(png), QString::fromStdString(archive)}),
+              0);
     EXPECT_GT(fs::file_size(png), 100u);
     EXPECT_EQ(home.Run({"--keys", "Ctrl+Nokey", "--dump-screen", QString::fromStdString(archive)}), 1);
 }
@@ -243,7 +244,8 @@ TEST(Tansu32, LongListOpenedAtStartShowsTwoColumns) {
         names += " " + name;
     }
     const std::string archive = home.root + "/long.lzh";
-    ASSERT_EQ(std::system(("cd '" + home.root + "/src' && lha a '" + archive + "'" + names + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + home.root + "/src' && lha a '" + archive + "'" + names + " >/dev/null").c_str()),
+              0);
     // The real window (a key replay), laid out at its shown size: both columns are filled.
     std::string text;
     ASSERT_EQ(home.Run({"--keys", "Down", "--dump-screen", QString::fromStdString(archive)}, &text), 0);

@@ -29,7 +29,9 @@ std::vector<std::string> Shown(CTansuDoc &doc) {
 
 TEST(Catalogue, DisplayTitleShortensLongPaths) {
     CTansuDoc doc;
-    struct Case { std::string path, title; };
+    struct Case {
+        std::string path, title;
+    };
     const Case cases[] = {
         {"C:\\Archives\\Year 2024\\Month of May\\data.lzh", "C:\\Archives\\....\\data.lzh"},
         {"C:\\1234567890123456789012345\\ab.lzh", "C:\\1234567890123456789012345\\ab.lzh"},  // 35 bytes
@@ -39,8 +41,10 @@ TEST(Catalogue, DisplayTitleShortensLongPaths) {
         // Nothing between the first and the last separator: shown whole.
         {"C:\\an-archive-name-longer-than-35-bytes.lzh", "C:\\an-archive-name-longer-than-35-bytes.lzh"},
         // A trail byte 0x5C is no separator.
-        {"C:\\\x95\x5c\x95\x5c\x95\x5c" "0123456789012345678901234567.lzh",
-         "C:\\\x95\x5c\x95\x5c\x95\x5c" "0123456789012345678901234567.lzh"},
+        {"C:\\\x95\x5c\x95\x5c\x95\x5c"
+         "0123456789012345678901234567.lzh",
+         "C:\\\x95\x5c\x95\x5c\x95\x5c"
+         "0123456789012345678901234567.lzh"},
     };
     for (const Case &c : cases) {
         doc.SetPathName(c.path);
@@ -100,10 +104,12 @@ TEST(Catalogue, SortsByKeyWithFallThroughAndRestoresArchiveOrder) {
     Fill(doc, {Member("b.txt", 30, 1, "", "", 0, d1, 0), Member("A.txt", 20, 1, "", "", 0, d2, 0),
                Member("c.tar.gz", 20, 1, "", "", 0, d1, 0), Member("dir/a.c", 10, 1, "", "", 0, d1, 0),
                Member("z", 10, 1, "", "", 0, d1, 0)});
-    struct Case { int key, dir; std::vector<std::string> order; };
+    struct Case {
+        int key, dir;
+        std::vector<std::string> order;
+    };
     const Case cases[] = {
-        {0, 0, {"dir/a.c", "A.txt", "b.txt", "c.tar.gz", "z"}},
-        {0, 1, {"z", "c.tar.gz", "b.txt", "A.txt", "dir/a.c"}},
+        {0, 0, {"dir/a.c", "A.txt", "b.txt", "c.tar.gz", "z"}}, {0, 1, {"z", "c.tar.gz", "b.txt", "A.txt", "dir/a.c"}},
         {1, 0, {"z", "dir/a.c", "c.tar.gz", "A.txt", "b.txt"}},  // no extension first, .tar.gz whole
         {2, 0, {"z", "dir/a.c", "c.tar.gz", "b.txt", "A.txt"}},  // equal dates fall back to extension, name
         {3, 1, {"b.txt", "A.txt", "c.tar.gz", "dir/a.c", "z"}},  // equal sizes fall back to date
@@ -165,15 +171,18 @@ TEST(Catalogue, SortGivesTheInsertionSortOrderOnManyTies) {
 }
 
 TEST(Catalogue, SelectionByPatternAndInversion) {
-    struct Case { const char *pattern, *name; bool match; };
+    struct Case {
+        const char *pattern, *name;
+        bool match;
+    };
     const Case cases[] = {
-        {"*.*", "README.TXT", true}, {"*.*", "A.B", true},   {"*.*", "README", false},
-        {"*.TXT", "A.T", true},      {"*.TXT", ".TXT", false}, {"*.TXT", "A.TXTX", false},
-        {"A?C", "ABC", true},        {"A?C", "AB", true},     {"A?C", "ABCD", false},
-        {"*", "X", true},            {"AB", "ABC", false},    {"*.C", "MAIN.C", true},
+        {"*.*", "README.TXT", true}, {"*.*", "A.B", true},       {"*.*", "README", false}, {"*.TXT", "A.T", true},
+        {"*.TXT", ".TXT", false},    {"*.TXT", "A.TXTX", false}, {"A?C", "ABC", true},     {"A?C", "AB", true},
+        {"A?C", "ABCD", false},      {"*", "X", true},           {"AB", "ABC", false},     {"*.C", "MAIN.C", true},
         {"*.TXT", "", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(MatchSelectionPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchSelectionPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
     EXPECT_EQ(UpperCaseSjis("a\x83\x61b"), "A\x83\x61B");  // a trail byte is no letter
 
     CTansuDoc doc;

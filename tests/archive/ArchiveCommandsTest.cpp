@@ -43,16 +43,18 @@ TEST(ArchiveCommands, Extraction) {
         {"lzh never overwrite, suppress", Extract(0, AllQuiet(2), false, true, true, kArc, "D:\\"),
          "x -jf0 -p2 -y1 -jn -gf0 -gn0 \"C:\\arc\\a.lzh\" \"D:\\\""},
         {"lzh read-only kept, graph type",
-         Extract(0, With([](ArchiveOptions &o) { o.NoReplaceReadOnly = 1; o.GraphType = 3; }), false, false,
-                 true, kArc, "D:\\x"),
+         Extract(0, With([](ArchiveOptions &o) {
+                     o.NoReplaceReadOnly = 1;
+                     o.GraphType = 3;
+                 }),
+                 false, false, true, kArc, "D:\\x"),
          "e -p2 -y1 -ga0 -gf0 -gn3 \"C:\\arc\\a.lzh\" \"D:\\x\\\""},
         {"arj paths, defaults", Extract(2, Defaults(), false, true, false, "C:\\a.arj", "D:\\o"),
          "x -p -hk -jyc+ -jyd+ -jyk- -jyn- -jyo- -ha \"C:\\a.arj\" \"D:\\o\\\""},
         {"arj all quiet, overwrite newer", Extract(2, AllQuiet(0), true, false, false, "C:\\a.arj", "D:\\o"),
          "e -p -hk -c -jyc+ -jyd+ -jyk+ -jyn+ -jyo+ -ha \"C:\\a.arj\" \"D:\\o\\\""},
         {"arj suppress, read-only kept",
-         Extract(2, With([](ArchiveOptions &o) { o.NoReplaceReadOnly = 1; }), false, true, true, "C:\\a.arj",
-                 "D:\\o"),
+         Extract(2, With([](ArchiveOptions &o) { o.NoReplaceReadOnly = 1; }), false, true, true, "C:\\a.arj", "D:\\o"),
          "x -p -hk -y \"C:\\a.arj\" \"D:\\o\\\""},
         {"arj never overwrite, suppress", Extract(2, AllQuiet(2), false, true, true, "C:\\a.arj", "D:\\o"),
          "x -p -hk -y -n -ha \"C:\\a.arj\" \"D:\\o\\\""},
@@ -70,14 +72,20 @@ TEST(ArchiveCommands, Extraction) {
 
 TEST(ArchiveCommands, ChangingCommands) {
     const std::string resp = "T:\\TNS1A.TMP";
-    auto packed = With([](ArchiveOptions &o) { o.PackArchive = 1; o.UseTimeStump = 1; o.ArchType = 0; });
+    auto packed = With([](ArchiveOptions &o) {
+        o.PackArchive = 1;
+        o.UseTimeStump = 1;
+        o.ArchType = 0;
+    });
     const Case cases[] = {
         {"add defaults", Add(Defaults(), false, 1, false, false, kArc, resp),
          "u -r2a1o2 \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
         {"move with paths, time, pack", Add(packed, true, 0, true, true, kArc, resp),
          "m -jyd1 -r2a1o0 -x1 -t1 -gd \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
-        {"add v1.13", Add(Defaults(), false, 2, false, false, kArc, resp), "u -r2a1o1 \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
-        {"add stored", Add(Defaults(), false, 3, false, false, kArc, resp), "u -r2a1z1 \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
+        {"add v1.13", Add(Defaults(), false, 2, false, false, kArc, resp),
+         "u -r2a1o1 \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
+        {"add stored", Add(Defaults(), false, 3, false, false, kArc, resp),
+         "u -r2a1z1 \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
         {"add method from ArchType", Add(packed, false, -1, false, false, kArc, resp),
          "u -r2a1o0 -gd \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},
         {"delete", Delete(Defaults(), kArc, resp), "d -p \"C:\\arc\\a.lzh\" @T:\\TNS1A.TMP"},

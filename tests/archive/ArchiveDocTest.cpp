@@ -7,20 +7,20 @@
 #include <filesystem>
 
 #include "DocTestUtil.h"
-#include "settings/AppSettings.h"
 #include "archive/TansuDoc.h"
 #include "platform/Cp932.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
 
 namespace fs = std::filesystem;
 using platform::Sjis;
 
 // Skips the test while a library is not built yet.
-#define REQUIRE_LIBRARY(file)                                                \
-    do {                                                                     \
-        if (!LibraryBuilt(file)) GTEST_SKIP() << file << " is not built yet"; \
-        UseLibraries();                                                      \
+#define REQUIRE_LIBRARY(file)                                                                                          \
+    do {                                                                                                               \
+        if (!LibraryBuilt(file)) GTEST_SKIP() << file << " is not built yet";                                          \
+        UseLibraries();                                                                                                \
     } while (0)
 
 namespace {
@@ -81,7 +81,8 @@ protected:
 };
 
 TEST_F(DocFixture, MissingLibraryIsReportedOnceWhenListingAndNeverByTheContentCheck) {
-    if (LibraryBuilt("Unlha32.so") && std::string(std::getenv("PATH") ? std::getenv("PATH") : "").find(TANSU_BIN_DIR) != std::string::npos)
+    if (LibraryBuilt("Unlha32.so") &&
+        std::string(std::getenv("PATH") ? std::getenv("PATH") : "").find(TANSU_BIN_DIR) != std::string::npos)
         GTEST_SKIP();
     WriteText(m_dir + "/a.lzh", "not really an archive");
     WriteText(m_dir + "/data.bin", "not really an archive");
@@ -107,7 +108,9 @@ TEST_F(DocFixture, OpensPeerArchivesWithKindCountAndLines) {
     HintRecorder view;
     CTansuDoc doc;
     doc.AddView(&view);
-    struct Case { std::string file, kind; };
+    struct Case {
+        std::string file, kind;
+    };
     for (const Case &c : {Case{"a.lzh", "LHA"}, Case{"data.bin", "LHA"}, Case{"UPPER.LZH", "LHA"}}) {
         ASSERT_TRUE(doc.OnOpenDocument(Dos(m_dir + "/" + c.file))) << c.file;
         EXPECT_EQ(doc.GetKindName(), c.kind) << c.file;
@@ -140,7 +143,10 @@ TEST_F(DocFixture, OpensZipAndArjAlsoSelfExtracting) {
     fs::rename(m_dir + "/x", m_dir + "/asfx.exe");
     Make("setup.exe", "cat /bin/true ../a.zip > ../setup.exe && zip -qA ../setup.exe");
     CTansuDoc doc;
-    struct Case { std::string file, kind; int count; };
+    struct Case {
+        std::string file, kind;
+        int count;
+    };
     for (const Case &c : {Case{"a.zip", "PKZIP", 3}, Case{"a.arj", "ARJ", 2}, Case{"setup.exe", "ZIP-SFX", 3},
                           Case{"asfx.exe", "ARJ-SFX", 2}}) {
         ASSERT_TRUE(doc.OnOpenDocument(Dos(m_dir + "/" + c.file))) << c.file;
@@ -364,7 +370,9 @@ TEST_F(DocFixture, DeletesMembersAndClosesWhenNoneRemain) {
     const std::string lzh = MakeLzh();
     CTansuDoc doc;
     int closed = 0;
-    doc.SetCommandPoster([&](int id) { if (id == kCmdCloseArchive) ++closed; });
+    doc.SetCommandPoster([&](int id) {
+        if (id == kCmdCloseArchive) ++closed;
+    });
     ASSERT_TRUE(doc.OnOpenDocument(Dos(lzh)));
     doc.ToggleTag(Find(doc, "a.txt"));
     doc.ToggleTag(Find(doc, "longfilename.txt"));
@@ -635,7 +643,9 @@ TEST_F(DocFixture, TestingDamagedLzhAndArjShowsTheLibrarysReport) {
     std::string noise;
     for (uint32_t x = 1, i = 0; i < 4000; ++i) noise.push_back(char((x = x * 1103515245u + 12345u) >> 24));
     WriteText(m_src + "/noise.bin", noise);
-    struct Case { const char *file, *command, *library; };
+    struct Case {
+        const char *file, *command, *library;
+    };
     const Case cases[] = {{"a.lzh", "lha a ../a.lzh a.txt noise.bin", "Unlha32.DLL"},
                           {"a.arj", "arj a ../a.arj a.txt noise.bin", "UNARJ32.DLL"}};
     for (const Case &c : cases) {

@@ -37,7 +37,8 @@ TEST(ArchiveEntryNames, ShortAndLongForms) {
         {"\\readme.txt", "readme  .txt", "readme        .txt", false, 2},
         // The trail byte 0x5C of a double-byte character is no separator.
         {"\x95\x5c\x8e\xa6.txt", "\x95\x5c\x8e\xa6    .txt", "\x95\x5c\x8e\xa6          .txt", false, 0},
-        {"\x95\xb6\x8f\x91\\\x95\x5c\x8e\xa6.txt", "\x95\x5c\x8e\xa6    .txt", "\x95\x5c\x8e\xa6          .txt", false, 1},
+        {"\x95\xb6\x8f\x91\\\x95\x5c\x8e\xa6.txt", "\x95\x5c\x8e\xa6    .txt", "\x95\x5c\x8e\xa6          .txt", false,
+         1},
     };
     for (const NameCase &c : cases) {
         ArchiveEntry e(Member(c.name), 0, kFormatLzh);
@@ -94,8 +95,10 @@ TEST(ArchiveEntryLines, TwoColumnLineAndFieldEdges) {
     EXPECT_STREQ(big.FormatEntryLine(buffer),
                  "big     .bin 2147483648 4294967295  1999-00-31  23:59:58  -  -lh5-  0000");
     EXPECT_STREQ(big.FormatEntryLineShort(buffer), "big     .bin 2147483648 99-00-31 23:59");
-    ArchiveEntry huge(Member("huge.bin", 0xFFFFFFFFu, 4000000u, "-", "-lh5-", 0, DosDate(2024, 5, 6), 0), 0, kFormatZip);
-    EXPECT_STREQ(huge.FormatEntryLine(buffer), "huge    .bin 4294967295   4000000  2024-05-06  00:00:00  -lh5-    00000000");
+    ArchiveEntry huge(Member("huge.bin", 0xFFFFFFFFu, 4000000u, "-", "-lh5-", 0, DosDate(2024, 5, 6), 0), 0,
+                      kFormatZip);
+    EXPECT_STREQ(huge.FormatEntryLine(buffer),
+                 "huge    .bin 4294967295   4000000  2024-05-06  00:00:00  -lh5-    00000000");
 
     // Hours below ten keep their leading zero, as in the one-column time text.
     ArchiveEntry early(Member("a.txt", 1, 1, "", "", 0, DosDate(2024, 5, 6), DosTime(9, 5, 0)), 0, kFormatLzh);
@@ -131,7 +134,12 @@ TEST_F(LocalZone, CalendarTimeRoundTripsThroughDaylightSaving) {
     Use("CET-1CEST,M3.5.0,M10.5.0/3");
     ArchiveEntry e(Member("a", 1, 1, "", "", 0, DosDate(2023, 7, 15), DosTime(13, 45, 30)), 0, kFormatLzh);
     struct tm tm {};
-    tm.tm_year = 123; tm.tm_mon = 6; tm.tm_mday = 15; tm.tm_hour = 13; tm.tm_min = 45; tm.tm_sec = 30;
+    tm.tm_year = 123;
+    tm.tm_mon = 6;
+    tm.tm_mday = 15;
+    tm.tm_hour = 13;
+    tm.tm_min = 45;
+    tm.tm_sec = 30;
     tm.tm_isdst = -1;
     EXPECT_EQ(e.CalendarTime(), static_cast<int64_t>(mktime(&tm)));
     const uint16_t date = e.m_date, time = e.m_time;

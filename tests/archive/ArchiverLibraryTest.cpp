@@ -25,7 +25,10 @@ protected:
         if (m_handle) dlclose(m_handle);
     }
     std::string Native() const { return platform::ToNativePath(m_lib.FoundPath()).value_or(""); }
-    template <typename F> F Fn(const char *name) { return reinterpret_cast<F>(dlsym(m_handle, name)); }
+    template <typename F>
+    F Fn(const char *name) {
+        return reinterpret_cast<F>(dlsym(m_handle, name));
+    }
 
     ArchiverLibrary m_lib{"Fake", 0};
     void *m_handle = nullptr;

@@ -27,7 +27,8 @@ protected:
     static void WhenShown(std::function<void(QWidget *)> f) {
         QTimer::singleShot(0, [f]() { f(QApplication::activeModalWidget()); });
     }
-    template <typename T> static T *Child(QWidget *w, const char *text) {
+    template <typename T>
+    static T *Child(QWidget *w, const char *text) {
         for (T *c : w->findChildren<T *>())
             if (c->text() == QString::fromUtf8(text)) return c;
         ADD_FAILURE() << "no control " << text;

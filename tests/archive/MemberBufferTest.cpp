@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "LzhTestSupport.h"
-#include "settings/AppSettings.h"
 #include "archive/ArchiverLibrary.h"
-#include "lzh/LzhUi.h"
 #include "archive/MemberBuffer.h"
+#include "lzh/LzhUi.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Events.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
 
 using namespace lzhtest;
 
@@ -18,11 +18,13 @@ namespace {
 
 struct LhaBuffer : MemberBuffer {
     int lines = 0;
-    bool BuildLines() override { ++lines; return true; }
+    bool BuildLines() override {
+        ++lines;
+        return true;
+    }
 };
 
-std::string SmallArchive()
-{
+std::string SmallArchive() {
     const std::string folder = FreshFolder("small");
     WriteFile(folder + "/src/a.txt", SampleText(5000, 9));
     EXPECT_EQ(Shell("cd '" + folder + "/src' && lha a0o5q ../a.lzh a.txt >/dev/null 2>&1"), 0);
@@ -31,8 +33,7 @@ std::string SmallArchive()
 
 }  // namespace
 
-TEST(MemberBuffer, ExtractToMemoryOnlyForLzhWithTheDecoderOn)
-{
+TEST(MemberBuffer, ExtractToMemoryOnlyForLzhWithTheDecoderOn) {
     LhaBuffer buffer;
     const std::string archive = Dos(PeerArchive(2, "o6"));
     int64_t result = -1;
@@ -53,8 +54,7 @@ TEST(MemberBuffer, ExtractToMemoryOnlyForLzhWithTheDecoderOn)
     EXPECT_EQ(result, 0);
 }
 
-TEST(MemberBuffer, CancelledDecodingWarnsAndLoadsNothing)
-{
+TEST(MemberBuffer, CancelledDecodingWarnsAndLoadsNothing) {
     platform::EventHooks events;
     events.pollInterrupt = [] { return int(platform::kInterruptMouse); };
     platform::SetEventHooks(events);
@@ -69,13 +69,11 @@ TEST(MemberBuffer, CancelledDecodingWarnsAndLoadsNothing)
     EXPECT_EQ(buffer.DataSize(), 0u);
 }
 
-TEST(MemberBuffer, LoadMemberFallsBackToTheLibraryIntoTheWorkFolder)
-{
+TEST(MemberBuffer, LoadMemberFallsBackToTheLibraryIntoTheWorkFolder) {
     // The library is found in the program's folder or, here, the current folder.
     ASSERT_TRUE(platform::SetCurrentDirectory(Dos(TANSU_BIN_DIR)));
     LhaLibrary library;
-    if (!library.IsFound())
-        GTEST_SKIP() << "Unlha32 not built";
+    if (!library.IsFound()) GTEST_SKIP() << "Unlha32 not built";
     const std::string path = SmallArchive();
 
     LhaBuffer buffer;
@@ -99,8 +97,7 @@ TEST(MemberBuffer, LoadMemberFallsBackToTheLibraryIntoTheWorkFolder)
     buffer.GetWorkArea().DeleteWorkFolder();
 }
 
-TEST(MemberBuffer, ExtractsZipAndArjMembersThroughTheirLibraries)
-{
+TEST(MemberBuffer, ExtractsZipAndArjMembersThroughTheirLibraries) {
     ASSERT_TRUE(platform::SetCurrentDirectory(Dos(TANSU_BIN_DIR)));
     const std::string folder = FreshFolder("zip-arj");
     WriteFile(folder + "/src/sub dir/a b.txt", std::string("zip and arj member\n"));
@@ -109,7 +106,11 @@ TEST(MemberBuffer, ExtractsZipAndArjMembersThroughTheirLibraries)
     ASSERT_EQ(Shell("cd '" + folder + "/src/sub dir' && arj a -y ../../a.arj 'a b.txt' >/dev/null 2>&1"), 0);
     ZipLibrary zip;
     ArjLibrary arj;
-    struct Case { int kind; ArchiverLibrary *library; std::string archive, member; };
+    struct Case {
+        int kind;
+        ArchiverLibrary *library;
+        std::string archive, member;
+    };
     const Case cases[] = {
         {MemberBuffer::kZip, &zip, folder + "/a.zip", "a b.txt"},
         {MemberBuffer::kZip, &zip, folder + "/b.zip", "sub dir/a b.txt"},
@@ -117,30 +118,31 @@ TEST(MemberBuffer, ExtractsZipAndArjMembersThroughTheirLibraries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.archive);
-        if (!c.library->IsFound())
-            GTEST_SKIP() << c.library->FileName() << " not built";
+        if (!c.library->IsFound()) GTEST_SKIP() << c.library->FileName() << " not built";
         LhaBuffer buffer;
         buffer.SetArchiveKind(c.kind);
         buffer.AttachLibrary(c.kind, c.library);
         platform::ScriptedAnswerer answers;
         ASSERT_TRUE(buffer.LoadMember(nullptr, Dos(c.archive), c.member)) << ::testing::PrintToString(answers.Texts());
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(buffer.Data()), buffer.DataSize()), "zip and arj member\n");
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(buffer.Data()), buffer.DataSize()),
+                  "zip and arj member\n");
         EXPECT_TRUE(buffer.GetWorkArea().RecordTempFile(std::string_view(c.member), false));
         buffer.GetWorkArea().DeleteTempFiles();
         buffer.GetWorkArea().DeleteWorkFolder();
     }
 }
 
-TEST(MemberBuffer, CancelledSplitOfADecodedMemberEndsTheLoad)
-{
+TEST(MemberBuffer, CancelledSplitOfADecodedMemberEndsTheLoad) {
     // A split cancelled by the user is not followed by an extraction through the library.
     ASSERT_TRUE(platform::SetCurrentDirectory(Dos(TANSU_BIN_DIR)));
     LhaLibrary library;
-    if (!library.IsFound())
-        GTEST_SKIP() << "Unlha32 not built";
+    if (!library.IsFound()) GTEST_SKIP() << "Unlha32 not built";
     struct CancelledBuffer : MemberBuffer {
         int lines = 0;
-        bool BuildLines() override { ++lines; return false; }
+        bool BuildLines() override {
+            ++lines;
+            return false;
+        }
     } buffer;
     buffer.SetArchiveKind(MemberBuffer::kLzh);
     buffer.AttachLibrary(MemberBuffer::kLzh, &library);

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Lowest first; a folder may include only folders of a lower or equal rank.
-const std::vector<std::string> kFloors = {"platform", "res",    "settings", "lzh",    "archive",
-                                          "dialogs",  "image",  "viewer",   "screen", "app"};
+const std::vector<std::string> kFloors = {"platform", "res",   "settings", "lzh",    "archive",
+                                          "dialogs",  "image", "viewer",   "screen", "app"};
 const std::set<std::string> kWithoutQt = {"settings", "lzh", "archive", "image"};
 
 struct Include {
@@ -67,8 +67,7 @@ std::string Resolve(const fs::path &root, const SourceFile &file, const Include 
     if (inc.angle) return {};
     const fs::path here = fs::path(file.path).parent_path();
     if (fs::exists(root / here / inc.target)) return (here / inc.target).lexically_normal().generic_string();
-    if (inc.target.rfind("common/", 0) == 0 && file.path.rfind("archivers/", 0) == 0)
-        return "archivers/" + inc.target;
+    if (inc.target.rfind("common/", 0) == 0 && file.path.rfind("archivers/", 0) == 0) return "archivers/" + inc.target;
     if (fs::exists(root / inc.target)) return fs::path(inc.target).lexically_normal().generic_string();
     return {};
 }
@@ -139,7 +138,8 @@ TEST(SourceFloors, NoUnitsIncludeEachOtherInACircle) {
         for (const std::string &next : edges[unit]) {
             if (state[next] == 1) {
                 std::string circle;
-                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) circle += *it + " -> ";
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+                    circle += *it + " -> ";
                 circles.push_back(circle + next);
             } else if (state[next] == 0) {
                 visit(next);

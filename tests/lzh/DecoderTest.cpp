@@ -16,18 +16,14 @@ using namespace lzhtest;
 
 namespace {
 
-Bytes Decoded(const LzhExtraction &x)
-{
-    return x.block ? Bytes(x.block.data(), x.block.data() + x.size) : Bytes{};
-}
+Bytes Decoded(const LzhExtraction &x) { return x.block ? Bytes(x.block.data(), x.block.data() + x.size) : Bytes{}; }
 
 // Records frame-title changes and answers interrupt polls with a key press from the n-th poll on.
 struct UiRecorder {
     static inline std::vector<std::string> titles;
     static inline int polls = 0;
     static inline int pressAt = 0;
-    UiRecorder(int pressOnPoll = 0)
-    {
+    UiRecorder(int pressOnPoll = 0) {
         titles.clear();
         polls = 0;
         pressAt = pressOnPoll;
@@ -42,26 +38,22 @@ struct UiRecorder {
         };
         platform::SetEventHooks(events);
     }
-    ~UiRecorder()
-    {
+    ~UiRecorder() {
         SetLzhUiHooks(LzhUiHooks{});
         platform::SetEventHooks(platform::EventHooks{});
     }
 };
 
 // Re-seals a level-0/1 header at offset at after its bytes were changed.
-void FixChecksum(Bytes &file, std::size_t at)
-{
+void FixChecksum(Bytes &file, std::size_t at) {
     unsigned sum = 0;
-    for (unsigned i = 0; i < file[at]; ++i)
-        sum += file[at + 2 + i];
+    for (unsigned i = 0; i < file[at]; ++i) sum += file[at + 2 + i];
     file[at + 1] = static_cast<uint8_t>(sum);
 }
 
 }  // namespace
 
-TEST(LzhDecoder, DecodesPeerArchivesByteIdentically)
-{
+TEST(LzhDecoder, DecodesPeerArchivesByteIdentically) {
     for (int level = 0; level <= 2; ++level)
         for (const char *method : {"z", "o5", "o6"}) {
             const std::string archive = PeerArchive(level, method);
@@ -73,14 +65,12 @@ TEST(LzhDecoder, DecodesPeerArchivesByteIdentically)
                 EXPECT_EQ(x.result, static_cast<int>(x.size));
                 // The block ends in zero bytes and is a multiple of 4 long.
                 EXPECT_EQ(x.block.capacity(), (x.size & ~3u) + 4);
-                for (std::size_t i = x.size; i < x.block.capacity(); ++i)
-                    EXPECT_EQ(x.block.data()[i], 0);
+                for (std::size_t i = x.size; i < x.block.capacity(); ++i) EXPECT_EQ(x.block.data()[i], 0);
             }
         }
 }
 
-TEST(LzhDecoder, FindsMembersByFullNameWithoutRegardToCase)
-{
+TEST(LzhDecoder, FindsMembersByFullNameWithoutRegardToCase) {
     const std::string archive = Dos(PeerArchive(2, "o5"));
     EXPECT_TRUE(DecodeLzhMember(nullptr, archive, "DIR/Sub/SMALL.txt").block);
     const LzhExtraction bare = DecodeLzhMember(nullptr, archive, "small.txt");
@@ -90,16 +80,14 @@ TEST(LzhDecoder, FindsMembersByFullNameWithoutRegardToCase)
     EXPECT_FALSE(backslash.block);
 }
 
-TEST(LzhDecoder, ZeroByteMemberGivesFourZeroBytes)
-{
+TEST(LzhDecoder, ZeroByteMemberGivesFourZeroBytes) {
     const LzhExtraction x = DecodeLzhMember(nullptr, Dos(PeerArchive(1, "o6")), "empty.dat");
     ASSERT_TRUE(x.block);
     EXPECT_EQ(x.size, 0u);
     EXPECT_EQ(x.block.capacity(), 4u);
 }
 
-TEST(LzhDecoder, OtherMethodsAreLeftToTheLibrary)
-{
+TEST(LzhDecoder, OtherMethodsAreLeftToTheLibrary) {
     const std::string folder = FreshFolder("lh1");
     Bytes file = ReadFile(PeerArchive(0, "o5"));
     std::memcpy(&file[2], "-lh1-", 5);
@@ -111,8 +99,7 @@ TEST(LzhDecoder, OtherMethodsAreLeftToTheLibrary)
     EXPECT_EQ(FindLzhMethod("-LH5-"), FindLzhMethod("-lh5-"));
 }
 
-TEST(LzhDecoder, DataFailingItsCrcIsReportedDamaged)
-{
+TEST(LzhDecoder, DataFailingItsCrcIsReportedDamaged) {
     const std::string folder = FreshFolder("crc");
     const std::string source = PeerArchive(0, "o5");
     for (bool inData : {false, true}) {
@@ -131,8 +118,7 @@ TEST(LzhDecoder, DataFailingItsCrcIsReportedDamaged)
     }
 }
 
-TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth)
-{
+TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth) {
     const std::string folder = FreshFolder("progress");
     WriteFile(folder + "/src/big.txt", SampleText(100000, 3));
     ASSERT_EQ(Shell("cd '" + folder + "/src' && lha a2o5q ../a.lzh big.txt >/dev/null 2>&1"), 0);
@@ -143,8 +129,8 @@ TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth)
     ASSERT_TRUE(archive.ReadHeader(error, false));
     LzhDecoder decoder;
     const LzhHeader &h = archive.m_header;
-    MemoryBlock block = decoder.Decode(nullptr, archive.m_source, h.m_unpackedSize, h.m_packedSize,
-                                       *FindLzhMethod("-lh5-"));
+    MemoryBlock block =
+        decoder.Decode(nullptr, archive.m_source, h.m_unpackedSize, h.m_packedSize, *FindLzhMethod("-lh5-"));
     ASSERT_TRUE(block);
     EXPECT_EQ(decoder.m_flushes, 13);  // twelve full 8192-byte dictionaries and one partial
     ASSERT_EQ(ui.titles.size(), 3u);   // flushes 8 and 12, then the title is put back
@@ -154,8 +140,7 @@ TEST(LzhDecoder, ShowsProgressInTheFrameTitleEveryFourthFlushAfterTheEighth)
     EXPECT_EQ(decoder.m_crc, h.m_dataCrc);
 }
 
-TEST(LzhDecoder, KeyPressCancelsDecodingButNotStoredMembers)
-{
+TEST(LzhDecoder, KeyPressCancelsDecodingButNotStoredMembers) {
     UiRecorder ui(1);
     const LzhExtraction x = DecodeLzhMember(nullptr, Dos(PeerArchive(1, "o5")), "text.txt");
     EXPECT_FALSE(x.block);
@@ -165,8 +150,7 @@ TEST(LzhDecoder, KeyPressCancelsDecodingButNotStoredMembers)
     EXPECT_TRUE(stored.block);
 }
 
-TEST(LzhDecoder, LzhcatWritesTheMemberOrFailsWithAMessage)
-{
+TEST(LzhDecoder, LzhcatWritesTheMemberOrFailsWithAMessage) {
     const std::string archive = PeerArchive(2, "o6");
     const std::string folder = FreshFolder("lzhcat");
     const std::string lzhcat = std::string(TANSU_BIN_DIR) + "/lzhcat";
@@ -179,8 +163,7 @@ TEST(LzhDecoder, LzhcatWritesTheMemberOrFailsWithAMessage)
 
     // A size the data cannot deliver: lzhcat streams what decodes, then reports the damage.
     Bytes claim = ReadFile(PeerArchive(0, "o6"));
-    for (int i = 0; i < 4; ++i)
-        claim[11 + i] = 0xFF;
+    for (int i = 0; i < 4; ++i) claim[11 + i] = 0xFF;
     FixChecksum(claim, 0);
     WriteFile(folder + "/claim.lzh", claim);
     EXPECT_NE(Shell("'" + lzhcat + "' '" + folder + "/claim.lzh' text.txt > /dev/null 2> '" + folder + "/err'"), 0);
@@ -188,22 +171,30 @@ TEST(LzhDecoder, LzhcatWritesTheMemberOrFailsWithAMessage)
     EXPECT_NE(std::string(claimErr.begin(), claimErr.end()).find("damaged"), std::string::npos);
 }
 
-TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged)
-{
+TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged) {
     const std::string folder = FreshFolder("bounds");
     const Bytes original = ReadFile(PeerArchive(0, "o6"));
     const std::size_t data = original[0] + 2u;
     auto setSize = [](Bytes &b, std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    struct Case { const char *what; std::function<void(Bytes &)> damage; };
+    struct Case {
+        const char *what;
+        std::function<void(Bytes &)> damage;
+    };
     const Case cases[] = {
         {"uncompressed size too small", [&](Bytes &b) { setSize(b, 11, Get32(b, 11) - 1000); }},
         {"uncompressed size too large", [&](Bytes &b) { setSize(b, 11, Get32(b, 11) * 64); }},
         {"compressed size cut", [&](Bytes &b) { setSize(b, 7, Get32(b, 7) / 3); }},
-        {"stream overwritten", [&](Bytes &b) { for (std::size_t i = 0; i < 200; ++i) b[data + 40 + i] = uint8_t(i * 37); }},
-        {"first table emptied", [&](Bytes &b) { b[data + 2] = 0; b[data + 3] = 0; }},
+        {"stream overwritten",
+         [&](Bytes &b) {
+             for (std::size_t i = 0; i < 200; ++i) b[data + 40 + i] = uint8_t(i * 37);
+         }},
+        {"first table emptied",
+         [&](Bytes &b) {
+             b[data + 2] = 0;
+             b[data + 3] = 0;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,11 +208,11 @@ TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged)
     }
 }
 
-TEST(LzhCrc, EightBytesAtATimeMatchesTheTable)
-{
+TEST(LzhCrc, EightBytesAtATimeMatchesTheTable) {
     const Bytes data = SampleBinary(5000, 11);
     for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 4999u}) {
-        EXPECT_EQ(UpdateCrc16Fast(0x1234, data.data(), length), UpdateCrc16(SharedCrcTable(), 0x1234, data.data(), length));
+        EXPECT_EQ(UpdateCrc16Fast(0x1234, data.data(), length),
+                  UpdateCrc16(SharedCrcTable(), 0x1234, data.data(), length));
         EXPECT_EQ(UpdateCrc16Fast(0, data.data(), length), Crc16(data.data(), length));
     }
 }

@@ -9,12 +9,14 @@
 using namespace lzhtest;
 
 // Seeded mutations of peer archives: the walker and the decoder end, report and stay in bounds.
-TEST(LzhFuzz, MutatedArchivesNeverCrashOrHang)
-{
+TEST(LzhFuzz, MutatedArchivesNeverCrashOrHang) {
     const std::string folder = FreshFolder("fuzz");
     const std::string path = folder + "/m.lzh";
     uint32_t x = 12345;
-    auto next = [&x] { x = x * 1103515245u + 12345u; return x >> 8; };
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
     for (int level = 0; level <= 2; ++level)
@@ -24,20 +26,18 @@ TEST(LzhFuzz, MutatedArchivesNeverCrashOrHang)
                 Bytes file = original;
                 const unsigned kind = next() % 4;
                 if (kind == 0) {
-                    file.resize(next() % file.size());          // truncation
+                    file.resize(next() % file.size());  // truncation
                 } else {
                     // Bit flips, mostly in the headers and the first compressed bytes.
                     const int flips = 1 + static_cast<int>(next() % 8);
                     const std::size_t span = kind == 1 ? std::min<std::size_t>(file.size(), 200) : file.size();
-                    for (int f = 0; f < flips; ++f)
-                        file[next() % span] ^= static_cast<uint8_t>(1u << (next() % 8));
+                    for (int f = 0; f < flips; ++f) file[next() % span] ^= static_cast<uint8_t>(1u << (next() % 8));
                 }
                 WriteFile(path, file);
                 LzhArchive walker;
                 ASSERT_TRUE(walker.Open(Dos(path), false));
                 int error = 0, members = 0;
-                while (walker.ReadHeader(error, false) && members < 100)
-                    ++members;
+                while (walker.ReadHeader(error, false) && members < 100) ++members;
                 EXPECT_LE(members, 3);
                 walker.Close();
                 for (const auto &name : SmallPeerNames()) {

@@ -16,8 +16,7 @@
 using namespace lzhtest;
 
 namespace {
-QApplication &App()
-{
+QApplication &App() {
     static int argc = 1;
     static char name[] = "test_lzh";
     static char *argv[] = {name, nullptr};
@@ -27,8 +26,7 @@ QApplication &App()
 QString Utf8(const char *s) { return QString::fromUtf8(s); }
 }  // namespace
 
-TEST(ProgressDialog, ShowsCaptionNamesAndShareOfTheRange)
-{
+TEST(ProgressDialog, ShowsCaptionNamesAndShareOfTheRange) {
     App();
     QWidget owner;
     owner.resize(640, 480);
@@ -58,8 +56,7 @@ TEST(ProgressDialog, ShowsCaptionNamesAndShareOfTheRange)
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST(ProgressDialog, DrivesRewritingAndTheDecoderTitleThroughTheHooks)
-{
+TEST(ProgressDialog, DrivesRewritingAndTheDecoderTitleThroughTheHooks) {
     App();
     ProgressDialog::InstallLzhHooks();
     QWidget frame;

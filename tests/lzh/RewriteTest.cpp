@@ -35,12 +35,10 @@ struct Member {
     uint64_t offset;
 };
 
-std::vector<Member> Members(const std::string &nativePath)
-{
+std::vector<Member> Members(const std::string &nativePath) {
     std::vector<Member> out;
     LzhArchive a;
-    if (!a.Open(Dos(nativePath), false))
-        return out;
+    if (!a.Open(Dos(nativePath), false)) return out;
     int error;
     uint64_t at = a.m_nextHeader;
     while (a.ReadHeader(error, false)) {
@@ -51,24 +49,21 @@ std::vector<Member> Members(const std::string &nativePath)
 }
 
 // A copy of a peer archive under the given native folder.
-std::string CopyOf(const std::string &peer, const std::string &folder, const std::string &name = "a.lzh")
-{
+std::string CopyOf(const std::string &peer, const std::string &folder, const std::string &name = "a.lzh") {
     fs::create_directories(folder);
     const std::string path = folder + "/" + name;
     fs::copy_file(peer, path, fs::copy_options::overwrite_existing);
     return path;
 }
 
-void ExpectSameMembers(const std::string &archive, int level)
-{
+void ExpectSameMembers(const std::string &archive, int level) {
     for (const auto &name : PeerNames(level))
         EXPECT_EQ(PeerExtract(archive, name), ReadFile(Samples().folder + "/" + name)) << name;
 }
 
 }  // namespace
 
-TEST(LzhRewrite, LevelTwoTimeStampChangesOnlySecondsAndHeaderCrc)
-{
+TEST(LzhRewrite, LevelTwoTimeStampChangesOnlySecondsAndHeaderCrc) {
     const std::string path = CopyOf(PeerArchive(2, "o5"), FreshFolder("stamp2"));
     const Bytes before = ReadFile(path);
     const auto members = Members(path);
@@ -98,8 +93,7 @@ TEST(LzhRewrite, LevelTwoTimeStampChangesOnlySecondsAndHeaderCrc)
     ExpectSameMembers(path, 2);
 }
 
-TEST(LzhRewrite, LevelOneAttributeAddsExtendedHeadersAndGrowsSizeField)
-{
+TEST(LzhRewrite, LevelOneAttributeAddsExtendedHeadersAndGrowsSizeField) {
     const std::string path = CopyOf(PeerArchive(1, "o5"), FreshFolder("attr1"));
     const auto before = Members(path);
     const Bytes old = ReadFile(path);
@@ -127,8 +121,7 @@ TEST(LzhRewrite, LevelOneAttributeAddsExtendedHeadersAndGrowsSizeField)
     ExpectSameMembers(path, 1);
 }
 
-TEST(LzhRewrite, LevelZeroArchiveAttributeStaysLevelZero)
-{
+TEST(LzhRewrite, LevelZeroArchiveAttributeStaysLevelZero) {
     const std::string path = CopyOf(PeerArchive(0, "o6"), FreshFolder("attr0"));
     const auto before = Members(path);
     ASSERT_TRUE(RewriteAttributes(nullptr, Dos(path), std::vector<uint16_t>(before.size(), 1), 0x20));
@@ -144,11 +137,11 @@ TEST(LzhRewrite, LevelZeroArchiveAttributeStaysLevelZero)
     ExpectSameMembers(path, 0);
 }
 
-TEST(LzhRewrite, ReorderKeepsTheStubAndEndsWithOneZeroByte)
-{
+TEST(LzhRewrite, ReorderKeepsTheStubAndEndsWithOneZeroByte) {
     const std::string folder = FreshFolder("reorder");
     Bytes stub(3000, 0xCC);
-    stub[0] = 'M'; stub[1] = 'Z';
+    stub[0] = 'M';
+    stub[1] = 'Z';
     Bytes file = stub;
     const Bytes lzh = ReadFile(PeerArchive(2, "o6"));
     file.insert(file.end(), lzh.begin(), lzh.end());
@@ -165,8 +158,7 @@ TEST(LzhRewrite, ReorderKeepsTheStubAndEndsWithOneZeroByte)
     EXPECT_TRUE(std::equal(stub.begin(), stub.end(), after.begin()));
     const auto members = Members(folder + "/a.exe");
     ASSERT_EQ(members.size(), 5u);
-    for (std::size_t j = 0; j < order.size(); ++j)
-        EXPECT_EQ(members[j].header.m_name, Samples().names[order[j]]);
+    for (std::size_t j = 0; j < order.size(); ++j) EXPECT_EQ(members[j].header.m_name, Samples().names[order[j]]);
     const Member &last = members.back();
     EXPECT_EQ(after.size(), last.offset + last.header.m_headerLength + last.header.m_packedSize + 1);
     EXPECT_EQ(after.back(), 0);
@@ -177,8 +169,7 @@ TEST(LzhRewrite, ReorderKeepsTheStubAndEndsWithOneZeroByte)
     ExpectSameMembers(plain, 1);
 }
 
-TEST(LzhRewrite, FailedRunsLeaveTheArchiveAsItWasAndSayWhy)
-{
+TEST(LzhRewrite, FailedRunsLeaveTheArchiveAsItWasAndSayWhy) {
     const std::string folder = FreshFolder("fail");
     const std::string path = CopyOf(PeerArchive(1, "o5"), folder);
     const Bytes original = ReadFile(path);
@@ -186,10 +177,20 @@ TEST(LzhRewrite, FailedRunsLeaveTheArchiveAsItWasAndSayWhy)
     const auto members = Members(path);
     damaged[members[2].offset + 1] ^= 0xFF;  // checksum of the third header
     WriteFile(folder + "/bad.lzh", damaged);
-    struct Case { const char *what; std::string path; int cancelAtStep; std::vector<uint16_t> order; std::string text; };
+    struct Case {
+        const char *what;
+        std::string path;
+        int cancelAtStep;
+        std::vector<uint16_t> order;
+        std::string text;
+    };
     const Case cases[] = {
         {"cancel during the survey", path, 2, {0, 1, 2, 3, 4}, platform::Sjis(" ユーザー指示により中断されました。")},
-        {"damaged header", folder + "/bad.lzh", 0, {0, 1, 2, 3, 4}, platform::Sjis(" 1: 実行中にエラーが発生しました。")},
+        {"damaged header",
+         folder + "/bad.lzh",
+         0,
+         {0, 1, 2, 3, 4},
+         platform::Sjis(" 1: 実行中にエラーが発生しました。")},
         {"order naming a member twice", path, 0, {0, 1, 1, 3, 4}, platform::Sjis(" 5: 実行中にエラーが発生しました。")},
         {"order missing a member", path, 0, {0, 1, 2, 3}, platform::Sjis(" 5: 実行中にエラーが発生しました。")},
     };
@@ -220,8 +221,7 @@ TEST(LzhRewrite, FailedRunsLeaveTheArchiveAsItWasAndSayWhy)
     EXPECT_EQ(ReadFile(path), original);
 }
 
-TEST(LzhRewrite, OtherDriveGoesThroughACopyBesideTheArchive)
-{
+TEST(LzhRewrite, OtherDriveGoesThroughACopyBesideTheArchive) {
     const char *home = std::getenv("HOME");
     ASSERT_TRUE(home);
     const std::string folder = std::string(home) + "/test_lzh.drive." + std::to_string(getpid());
@@ -232,7 +232,7 @@ TEST(LzhRewrite, OtherDriveGoesThroughACopyBesideTheArchive)
     ASSERT_TRUE(RewriteTimeStamps(progress, Dos(path), {1, 0, 0, 0, 0}, 1500000000));
     EXPECT_EQ(progress.captions.back(), platform::Sjis("書庫の更新"));
     EXPECT_FALSE(fs::exists(folder + "/TNTMP)1(.LZH"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Members(path).at(0).header.m_stamp, 1500000000);
@@ -247,25 +247,34 @@ TEST(LzhRewrite, OtherDriveGoesThroughACopyBesideTheArchive)
     fs::remove_all(folder);
 }
 
-TEST(LzhRewrite, UseTimeStumpGivesTheArchiveItsNewestMemberTime)
-{
+TEST(LzhRewrite, UseTimeStumpGivesTheArchiveItsNewestMemberTime) {
     const std::string folder = FreshFolder("newest");
     const int64_t newest = 1650000000;
-    struct Runner { const char *what; std::function<bool(const std::string &)> run; };
+    struct Runner {
+        const char *what;
+        std::function<bool(const std::string &)> run;
+    };
     const Runner runs[] = {
-        {"time stamps", [&](const std::string &p) { return RewriteTimeStamps(nullptr, p, {0, 0, 1, 0, 0}, newest, true); }},
-        {"attributes", [](const std::string &p) { return RewriteAttributes(nullptr, p, {1, 1, 1, 1, 1}, 0x01, true); }},
-        {"order", [](const std::string &p) { return RewriteOrder(nullptr, p, {1, 0, 2, 3, 4}, true); }},
+        {"time stamps",
+         [&](const std::string &p) {
+             return RewriteTimeStamps(nullptr, p, {0, 0, 1, 0, 0}, newest, true);
+         }},
+        {"attributes",
+         [](const std::string &p) {
+             return RewriteAttributes(nullptr, p, {1, 1, 1, 1, 1}, 0x01, true);
+         }},
+        {"order",
+         [](const std::string &p) {
+             return RewriteOrder(nullptr, p, {1, 0, 2, 3, 4}, true);
+         }},
     };
     for (const Runner &r : runs) {
         SCOPED_TRACE(r.what);
         const std::string path = CopyOf(PeerArchive(2, "o6"), folder);
         // Set one member far in the future first (without the option the file time stays).
         int64_t expected = 0;
-        for (const auto &m : Members(path))
-            expected = std::max(expected, m.header.m_stamp);
-        if (std::string(r.what) == "time stamps")
-            expected = std::max(expected, newest);
+        for (const auto &m : Members(path)) expected = std::max(expected, m.header.m_stamp);
+        if (std::string(r.what) == "time stamps") expected = std::max(expected, newest);
         ASSERT_TRUE(r.run(Dos(path)));
         platform::FileTimes times;
         ASSERT_TRUE(platform::GetFileTimes(Dos(path), times));
@@ -273,15 +282,17 @@ TEST(LzhRewrite, UseTimeStumpGivesTheArchiveItsNewestMemberTime)
     }
 }
 
-TEST(LzhRewrite, WalkPastTheLastMemberCarriesTheArchiveEndUnchanged)
-{
+TEST(LzhRewrite, WalkPastTheLastMemberCarriesTheArchiveEndUnchanged) {
     const std::string folder = FreshFolder("pastend");
     const Bytes lzh = ReadFile(PeerArchive(1, "o5"));
     ASSERT_EQ(lzh.back(), 0);
     Bytes markAndJunk = lzh;
     markAndJunk.push_back(0x1A);
     markAndJunk.insert(markAndJunk.end(), 40, 'j');
-    struct Case { const char *what; Bytes file; };
+    struct Case {
+        const char *what;
+        Bytes file;
+    };
     const Case cases[] = {{"end byte", lzh}, {"end-of-file mark and more after the end", markAndJunk}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QMimeData>
-#include <QUrl>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,7 +33,8 @@ TEST(CommandRouter, ExecuteTestsEnableRuleAndPostIsQueued) {
     CommandRouter router;
     int runs = 0;
     bool enabled = false;
-    router.Register(32771, [&] { ++runs; }, [&] { return enabled; });
+    router.Register(
+        32771, [&] { ++runs; }, [&] { return enabled; });
     EXPECT_FALSE(router.Execute(32771));  // disabled: dropped
     EXPECT_FALSE(router.Execute(99));     // unknown: dropped
     enabled = true;
@@ -56,7 +57,8 @@ TEST(CommandRouter, OwnerLifetimeAndMenus) {
     CommandRouter router;
     int runs = 0;
     auto owner = std::make_unique<QObject>();
-    router.Register(57600, [&] { ++runs; }, {}, owner.get());
+    router.Register(
+        57600, [&] { ++runs; }, {}, owner.get());
     router.SetCheckRule(57600, [] { return true; });
     QMenu menu;
     QAction *action = menu.addAction("x");

@@ -15,7 +15,8 @@ TEST(Cp932, RoundTripKeepsTrailByte5C) {
 }
 
 TEST(Cp932, ByteClassesAndCuts) {
-    const std::string s = "a\x95\x5C" "b";
+    const std::string s = "a\x95\x5C"
+                          "b";
     EXPECT_EQ(CharLengthAt(s, 1), 2u);
     EXPECT_TRUE(IsTrailPosition(s, 2));
     EXPECT_FALSE(IsTrailPosition(s, 3));
@@ -26,10 +27,14 @@ TEST(Cp932, ByteClassesAndCuts) {
 }
 
 TEST(Cp932, InvalidInput) {
-    EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80"), std::nullopt);          // emoji: no CP932 form
-    EXPECT_EQ(Utf8ToCp932Lossy("a\xF0\x9F\x98\x80" "b"), "a?b");
-    EXPECT_EQ(Utf8ToCp932("\xFF"), std::nullopt);                      // not UTF-8
-    EXPECT_EQ(Cp932ToUtf8("a\x85\x40" "b"), "a\xEF\xBF\xBD@b");          // unassigned lead byte
+    EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80"), std::nullopt);  // emoji: no CP932 form
+    EXPECT_EQ(Utf8ToCp932Lossy("a\xF0\x9F\x98\x80"
+                               "b"),
+              "a?b");
+    EXPECT_EQ(Utf8ToCp932("\xFF"), std::nullopt);  // not UTF-8
+    EXPECT_EQ(Cp932ToUtf8("a\x85\x40"
+                          "b"),
+              "a\xEF\xBF\xBD@b");  // unassigned lead byte
     EXPECT_EQ(Cp932ToUtf8Strict("a\x85\x40"), std::nullopt);
-    EXPECT_EQ(Cp932ToUtf8("x\x95"), "x\xEF\xBF\xBD");                    // cut double-byte character
+    EXPECT_EQ(Cp932ToUtf8("x\x95"), "x\xEF\xBF\xBD");  // cut double-byte character
 }

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string Home() { return std::getenv("HOME"); }
-}
+}  // namespace
 
 TEST(DosPath, StockDrivesAndLongestRoot) {
     fs::create_directories(Home() + "/usb");

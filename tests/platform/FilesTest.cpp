@@ -24,21 +24,33 @@ std::string FreshFolder(const std::string &name) {
     return "C:\\" + name + "\\";
 }
 
-void Touch(const std::string &dos, const std::string &text = "x") {
-    std::ofstream(*ToNativePath(dos)) << text;
-}
+void Touch(const std::string &dos, const std::string &text = "x") { std::ofstream(*ToNativePath(dos)) << text; }
 
 }  // namespace
 
 TEST(Files, WildcardMatching) {
-    struct Case { const char *pattern, *name; bool match; };
+    struct Case {
+        const char *pattern, *name;
+        bool match;
+    };
     const Case cases[] = {
-        {"*.*", "README", true},      {"*.*", "a.b.c", true},       {"*", ".hidden", true},
-        {"*.TXT", "note.txt", true},  {"*.txt", "note.txt.bak", false}, {"?.c", "a.c", true},
-        {"?.c", "ab.c", false},       {"a*b*c", "axxbyyc", true},   {"a*b*c", "axxbyy", false},
-        {"name.*", "name", true},     {"*.", "noext", true},        {"*.", "has.ext", false},
-        {"?", "\x95\x5C", true},      {"\x95\x5C*", "\x95\x5C\x8E\xA6.lzh", true},
-        {"*\\*", "\x95\x5C", false},  {"UNLHA32.DLL", "Unlha32.dll", true}, {"", "x", false},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*", ".hidden", true},
+        {"*.TXT", "note.txt", true},
+        {"*.txt", "note.txt.bak", false},
+        {"?.c", "a.c", true},
+        {"?.c", "ab.c", false},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+        {"name.*", "name", true},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"?", "\x95\x5C", true},
+        {"\x95\x5C*", "\x95\x5C\x8E\xA6.lzh", true},
+        {"*\\*", "\x95\x5C", false},
+        {"UNLHA32.DLL", "Unlha32.dll", true},
+        {"", "x", false},
     };
     for (const Case &c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }

@@ -38,7 +38,10 @@ TEST(IniFile, SaveReplacesWholeFileAndCreatesFolders) {
     ASSERT_TRUE(read.Load(path));
     EXPECT_EQ(read.Get("s", "K"), "v");
     int files = 0;
-    for (auto &e : fs::directory_iterator(fs::path(path).parent_path())) { (void)e; ++files; }
+    for (auto &e : fs::directory_iterator(fs::path(path).parent_path())) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1);  // no temporary left behind
     EXPECT_FALSE(read.Load(path + ".missing"));
     EXPECT_EQ(SettingsFilePath(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Kinoko/Tansu32.ini");

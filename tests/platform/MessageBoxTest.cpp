@@ -22,10 +22,18 @@ TEST(MessageBoxes, ScriptedAnswererRecordsAndAnswers) {
 }
 
 TEST(MessageBoxes, DefaultButtons) {
-    struct Case { unsigned flags; int id; };
+    struct Case {
+        unsigned flags;
+        int id;
+    };
     const Case cases[] = {
-        {MB_OK, IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}, {MB_YESNO, IDYES}, {MB_YESNO | MB_DEFBUTTON2, IDNO},
-        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE}, {MB_RETRYCANCEL, IDRETRY}, {MB_YESNO | MB_DEFBUTTON3, IDNO},
+        {MB_OK, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+        {MB_RETRYCANCEL, IDRETRY},
+        {MB_YESNO | MB_DEFBUTTON3, IDNO},
     };
     for (const Case &c : cases) EXPECT_EQ(DefaultButton(c.flags), c.id) << c.flags;
 }

@@ -14,16 +14,19 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 TEST(Shell, SplitCommandLineByWindowsRules) {
-    struct Case { const char *text; std::vector<std::string> args; };
+    struct Case {
+        const char *text;
+        std::vector<std::string> args;
+    };
     const Case cases[] = {
         {"", {}},
         {"  a  b\tc ", {"a", "b", "c"}},
         {"\"C:\\Program Files\\x.txt\" +10", {"C:\\Program Files\\x.txt", "+10"}},
-        {"a\\\\\"b c\" d", {"a\\b c", "d"}},     // 2n backslashes + quote
-        {"a\\\"b", {"a\"b"}},                   // 2n+1 backslashes + quote
-        {"a\\b\\\\c", {"a\\b\\\\c"}},           // backslashes without a quote stay
-        {"\"a\"\"b\"", {"a\"b"}},               // "" inside quotes
-        {"\x95\\\"x y\"", {"\x95\\x y"}},       // trail byte 0x5C is no escape
+        {"a\\\\\"b c\" d", {"a\\b c", "d"}},  // 2n backslashes + quote
+        {"a\\\"b", {"a\"b"}},                 // 2n+1 backslashes + quote
+        {"a\\b\\\\c", {"a\\b\\\\c"}},         // backslashes without a quote stay
+        {"\"a\"\"b\"", {"a\"b"}},             // "" inside quotes
+        {"\x95\\\"x y\"", {"\x95\\x y"}},     // trail byte 0x5C is no escape
     };
     for (const Case &c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.args) << c.text;
 }
@@ -35,7 +38,8 @@ TEST(Shell, StartProgramConvertsDosArgumentsAndFolder) {
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" \"$2\" \"$(pwd)\" > \"$3\"\n";
     fs::permissions(script, fs::perms::owner_all);
     std::string out = home + "/run/out.txt";
-    ASSERT_TRUE(StartProgram("C:\\run\\write.sh", {"C:\\run\\\x95\x5C\\a.txt", "\x95\x5C", *ToDosPath(out)}, "C:\\run\\\x95\x5C"));
+    ASSERT_TRUE(StartProgram("C:\\run\\write.sh", {"C:\\run\\\x95\x5C\\a.txt", "\x95\x5C", *ToDosPath(out)},
+                             "C:\\run\\\x95\x5C"));
     for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(out);

@@ -8,18 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
-#include <QMimeData>
 #include <QUrl>
 
-#include "settings/AppSettings.h"
+#include "ScreenFixture.h"
 #include "app/MainFrame.h"
 #include "platform/DosPath.h"
 #include "platform/qt/Commands.h"
 #include "res/Resources.h"
 #include "screen/DragSource.h"
-#include "ScreenFixture.h"
+#include "settings/AppSettings.h"
 
 using namespace screen_test;
 using platform::qt::CommandRouter;
@@ -235,24 +235,57 @@ TEST(MainFrame, RecordsRestoredSizesOnly) {
     EXPECT_EQ(settings.Width, 610);
 }
 
-
 TEST(MainFrame, AcceleratorTable) {
     constexpr int N = 0, S = Qt::ShiftModifier, C = Qt::ControlModifier;
-    struct Row { int key, mods, id; };
+    struct Row {
+        int key, mods, id;
+    };
     const Row table[] = {
-        {Qt::Key_Return, N, 32772}, {Qt::Key_Enter, Qt::KeypadModifier, 32772}, {Qt::Key_Return, C, 32808},
-        {Qt::Key_Return, S, 32789}, {Qt::Key_V, N, 32771}, {Qt::Key_F6, N, 32771}, {Qt::Key_U, N, 32776},
-        {Qt::Key_F10, N, 32776}, {Qt::Key_E, N, 32788}, {Qt::Key_F7, N, 32788}, {Qt::Key_D, N, 32779},
-        {Qt::Key_F8, N, 32779}, {Qt::Key_N, N, 32780}, {Qt::Key_F9, N, 32778}, {Qt::Key_R, N, 32790},
-        {Qt::Key_F3, N, 32790}, {Qt::Key_S, N, 32777}, {Qt::Key_T, N, 32781}, {Qt::Key_W, N, 32798},
-        {Qt::Key_O, N, 32799}, {Qt::Key_Q, N, 57665}, {Qt::Key_F1, N, 57666}, {Qt::Key_1, S, 32784},
-        {Qt::Key_2, S, 32785}, {Qt::Key_A, C, 32797}, {Qt::Key_C, C, 57634}, {Qt::Key_I, C, 32787},
-        {Qt::Key_K, C, 32806}, {Qt::Key_O, C, 57601}, {Qt::Key_P, C, 32775}, {Qt::Key_R, C, 32782},
-        {Qt::Key_S, C, 57603}, {Qt::Key_T, C, 32796}, {Qt::Key_U, C, 32786}, {Qt::Key_Z, C, 32795},
+        {Qt::Key_Return, N, 32772},
+        {Qt::Key_Enter, Qt::KeypadModifier, 32772},
+        {Qt::Key_Return, C, 32808},
+        {Qt::Key_Return, S, 32789},
+        {Qt::Key_V, N, 32771},
+        {Qt::Key_F6, N, 32771},
+        {Qt::Key_U, N, 32776},
+        {Qt::Key_F10, N, 32776},
+        {Qt::Key_E, N, 32788},
+        {Qt::Key_F7, N, 32788},
+        {Qt::Key_D, N, 32779},
+        {Qt::Key_F8, N, 32779},
+        {Qt::Key_N, N, 32780},
+        {Qt::Key_F9, N, 32778},
+        {Qt::Key_R, N, 32790},
+        {Qt::Key_F3, N, 32790},
+        {Qt::Key_S, N, 32777},
+        {Qt::Key_T, N, 32781},
+        {Qt::Key_W, N, 32798},
+        {Qt::Key_O, N, 32799},
+        {Qt::Key_Q, N, 57665},
+        {Qt::Key_F1, N, 57666},
+        {Qt::Key_1, S, 32784},
+        {Qt::Key_2, S, 32785},
+        {Qt::Key_A, C, 32797},
+        {Qt::Key_C, C, 57634},
+        {Qt::Key_I, C, 32787},
+        {Qt::Key_K, C, 32806},
+        {Qt::Key_O, C, 57601},
+        {Qt::Key_P, C, 32775},
+        {Qt::Key_R, C, 32782},
+        {Qt::Key_S, C, 57603},
+        {Qt::Key_T, C, 32796},
+        {Qt::Key_U, C, 32786},
+        {Qt::Key_Z, C, 32795},
         {Qt::Key_F4, C, 57600},
         // Only the listed modifiers match.
-        {Qt::Key_V, S, 0}, {Qt::Key_V, C, 0}, {Qt::Key_Return, S | C, 0}, {Qt::Key_F4, N, 0}, {Qt::Key_1, N, 0},
-        {Qt::Key_A, N, 0}, {Qt::Key_F1, S, 0}, {Qt::Key_Q, C, 0},
+        {Qt::Key_V, S, 0},
+        {Qt::Key_V, C, 0},
+        {Qt::Key_Return, S | C, 0},
+        {Qt::Key_F4, N, 0},
+        {Qt::Key_1, N, 0},
+        {Qt::Key_A, N, 0},
+        {Qt::Key_F1, S, 0},
+        {Qt::Key_Q, C, 0},
     };
     for (const Row &r : table)
         EXPECT_EQ(res::FindAccelerator(r.key, r.mods), r.id) << std::hex << r.key << " " << r.mods;
@@ -262,22 +295,41 @@ TEST(MainFrame, MenuBarTexts) {
     std::map<int, std::string> texts;
     std::function<void(const std::vector<res::MenuItem> &)> walk = [&](const std::vector<res::MenuItem> &items) {
         for (const res::MenuItem &m : items) {
-            if (m.IsPopup()) walk(m.children);
-            else if (!m.IsSeparator()) texts[m.id] = m.text;
+            if (m.IsPopup())
+                walk(m.children);
+            else if (!m.IsSeparator())
+                texts[m.id] = m.text;
         }
     };
     walk(res::MainMenu());
     const std::pair<int, const char *> expected[] = {
-        {32771, "圧縮ファイルの表示(&V)"}, {32776, "解凍(&U)..."}, {32788, "編集(&E)..."},
-        {32779, "登録ファイルの削除(&D)..."}, {32780, "登録ファイル名の変更(&N)..."},
-        {32778, "自己解凍書庫の作成(&S)..."}, {32790, "関連付けファイルの実行(&R)..."},
-        {32777, "ファイルのソート(&S)..."}, {32806, "ファイルの選択(&K)..."}, {32795, "選択の反転(&Z)"},
-        {32796, "タイムスタンプの変更(&I)..."}, {32797, "ファイル属性の変更(&R)..."},
-        {32798, "書庫の並び変え(&W)..."}, {32775, "一時ファイルの削除(&C)"}, {57634, "クリップボードへ複写(&C)"},
-        {32783, "２列表示(&C)\tShift+2"}, {32786, "アーカイバーの設定(&U)..."}, {32787, "動作環境の設定(&S)..."},
-        {32805, "フォントの設定(&F)..."}, {32807, "表示色の設定(&C)..."}, {32799, "ｳｨﾝﾄﾞｳｻｲｽﾞの復元(&W)\tO"},
-        {57601, "開く(&O)...\tCtrl+O"}, {57600, "閉じる(&C)"}, {57665, "終了(&X)"}, {57667, "検索(&S)..."},
-        {57664, "ﾊﾞｰｼﾞｮﾝ情報 (&A)..."}, {57616, "最新のﾌｧｲﾙ"},
+        {32771, "圧縮ファイルの表示(&V)"},
+        {32776, "解凍(&U)..."},
+        {32788, "編集(&E)..."},
+        {32779, "登録ファイルの削除(&D)..."},
+        {32780, "登録ファイル名の変更(&N)..."},
+        {32778, "自己解凍書庫の作成(&S)..."},
+        {32790, "関連付けファイルの実行(&R)..."},
+        {32777, "ファイルのソート(&S)..."},
+        {32806, "ファイルの選択(&K)..."},
+        {32795, "選択の反転(&Z)"},
+        {32796, "タイムスタンプの変更(&I)..."},
+        {32797, "ファイル属性の変更(&R)..."},
+        {32798, "書庫の並び変え(&W)..."},
+        {32775, "一時ファイルの削除(&C)"},
+        {57634, "クリップボードへ複写(&C)"},
+        {32783, "２列表示(&C)\tShift+2"},
+        {32786, "アーカイバーの設定(&U)..."},
+        {32787, "動作環境の設定(&S)..."},
+        {32805, "フォントの設定(&F)..."},
+        {32807, "表示色の設定(&C)..."},
+        {32799, "ｳｨﾝﾄﾞｳｻｲｽﾞの復元(&W)\tO"},
+        {57601, "開く(&O)...\tCtrl+O"},
+        {57600, "閉じる(&C)"},
+        {57665, "終了(&X)"},
+        {57667, "検索(&S)..."},
+        {57664, "ﾊﾞｰｼﾞｮﾝ情報 (&A)..."},
+        {57616, "最新のﾌｧｲﾙ"},
     };
     for (const auto &[id, text] : expected) {
         ASSERT_TRUE(texts.count(id)) << id;

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ScreenFixture.h"
 #include "app/MainFrame.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/MessageBox.h"
 #include "screen/Headless.h"
-#include "ScreenFixture.h"
 
 using namespace screen_test;
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include <gtest/gtest.h>
 #include "tests/QtTestEnvironment.h"
+#include <gtest/gtest.h>
 
 namespace screen_test {
 

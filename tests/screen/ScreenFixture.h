@@ -1,9 +1,9 @@
 // Catalogue fixtures and a sized main view for the screen tests.
 #pragma once
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QDropEvent>
 #include <memory>
 #include <string>
 #include <vector>

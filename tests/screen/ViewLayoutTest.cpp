@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <sstream>
 
+#include "ScreenFixture.h"
 #include "platform/Cp932.h"
 #include "screen/Headless.h"
 #include "screen/ScreenTexts.h"
-#include "ScreenFixture.h"
 
 using namespace screen_test;
 using platform::Sjis;
@@ -124,8 +124,10 @@ TEST_F(LayoutTest, TagMarksAndAbsolutePaths) {
     for (int y = 6 * h; y < 7 * h; ++y)
         for (int x = 0; x < 4 * w; ++x) {
             const bool red = v.GetCanvas().Pixel(x, y) == 0xFF0000u;
-            if (x >= w && x < 3 * w) ink += red;
-            else outside += red;
+            if (x >= w && x < 3 * w)
+                ink += red;
+            else
+                outside += red;
         }
     EXPECT_GT(ink, 10);
     EXPECT_EQ(outside, 0);
@@ -160,7 +162,7 @@ TEST_F(LayoutTest, NarrowClientStillDrawsAnEightyCellFrame) {
     // The top edge runs on to the clipped end; no right edge inside the client.
     EXPECT_EQ(v.GetCanvas().Pixel(width - 1, h / 2), line);
     EXPECT_NE(v.GetCanvas().Pixel(width - w / 2, h), line);
-    EXPECT_EQ(v.GetCanvas().Pixel(w / 2, h), line);  // left edge
+    EXPECT_EQ(v.GetCanvas().Pixel(w / 2, h), line);              // left edge
     EXPECT_EQ(v.GetCanvas().Pixel(width - 1, 7 * h / 2), line);  // separator line
     // A client wider than 80 cells puts the right edge at its own width.
     Make(Numbered(3), single, 90, 25);
@@ -238,7 +240,8 @@ TEST_F(LayoutTest, ClockAndKeyGuideInversion) {
     Make(Numbered(3));
     view->DrawClock();
     const QString clock = QString::fromStdString(Text(*view, 55, 0, 22));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d $")).match(clock).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ \\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d $")).match(clock).hasMatch())
         << clock.toStdString();
     EXPECT_EQ(Fg(*view, 56, 0), Rgb(*view, screen::kClockColor));
     for (int i = 0; i < 7; ++i) {
@@ -335,8 +338,8 @@ TEST(Headless, ScreenshotHoldsTheWholeFrameAndTheClock) {
         ASSERT_EQ(image.size(), QSize(80 * w + 1, 25 * h + 2));
         const int right = image.width() - w / 2 + 1;  // client width = the picture's width
         auto px = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
-        EXPECT_EQ(px(right + e - 1, 10 * h), line);   // outer right edge
-        EXPECT_EQ(px(right - e - 1, 10 * h), line);   // inner right edge
+        EXPECT_EQ(px(right + e - 1, 10 * h), line);      // outer right edge
+        EXPECT_EQ(px(right - e - 1, 10 * h), line);      // inner right edge
         EXPECT_EQ(px(40 * w, 7 * h / 2 - e - 1), line);  // line under the panel
         EXPECT_EQ(px(40 * w, 7 * h / 2 + e), line);
         bool clockInk = false;

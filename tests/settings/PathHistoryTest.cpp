@@ -24,7 +24,8 @@ protected:
         home = std::getenv("HOME");
         fs::remove_all(home + "/h");
         for (int i = 0; i < 60; ++i) fs::create_directories(home + "/h/d" + std::to_string(i));
-        fs::create_directories(home + "/h/" "\xe8\xa1\xa8");  // 表: trail byte 0x5C
+        fs::create_directories(home + "/h/"
+                                      "\xe8\xa1\xa8");  // 表: trail byte 0x5C
         ASSERT_TRUE(SetCurrentDirectory("T:\\"));
     }
     void WriteHistory(const std::string &text) { std::ofstream(home + "/h/t.HIS", std::ios::binary) << text; }
@@ -52,13 +53,13 @@ TEST_F(PathHistoryTest, SixtyLinesGiveProposedPlusFiftyOne) {
 }
 
 TEST_F(PathHistoryTest, LineFormsAndDroppedFolders) {
-    WriteHistory("C:\\h\\d1\\\r\n"       // trailing '\' on a folder
-                 "C:\\h\\gone\r\n"       // no longer exists
-                 "C:\r\n"                // drive letter and colon
-                 "Z:\\\r\n"              // drive root
-                 "C:\\h\\d1\n"           // duplicate (also without CR)
-                 "C:/h/d2\r\n"           // slashes count as backslashes
-                 "C:\\h\\\x95\x5C\r\n"); // ends in a trail byte 0x5C, not a separator
+    WriteHistory("C:\\h\\d1\\\r\n"        // trailing '\' on a folder
+                 "C:\\h\\gone\r\n"        // no longer exists
+                 "C:\r\n"                 // drive letter and colon
+                 "Z:\\\r\n"               // drive root
+                 "C:\\h\\d1\n"            // duplicate (also without CR)
+                 "C:/h/d2\r\n"            // slashes count as backslashes
+                 "C:\\h\\\x95\x5C\r\n");  // ends in a trail byte 0x5C, not a separator
     auto items = LoadPathHistory(file, "");
     EXPECT_EQ(items, (std::vector<std::string>{"C:\\h\\d1\\", "C:\\", "Z:\\", "C:\\h\\d1\\", "C:/h/d2\\",
                                                "C:\\h\\\x95\x5C\\"}));
@@ -94,7 +95,7 @@ TEST_F(PathHistoryTest, MissingFileAndUnreachableDrive) {
     EXPECT_EQ(LoadPathHistory(file, "Q:\\x\\"), std::vector<std::string>{"C:\\h\\d6\\"});
     EXPECT_FALSE(SavePathHistory("Q:\\x.HIS", {"C:\\"}, "C:\\"));
     EXPECT_TRUE(SavePathHistory("C:\\h\\new\\deeper\\t.HIS", {"C:\\"}, "C:\\"));  // folder created
-    for (const char *made : {"/h/new", "/h/new/deeper"})  // the program's own folders
+    for (const char *made : {"/h/new", "/h/new/deeper"})                          // the program's own folders
         EXPECT_EQ(fs::status(home + made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
 }
 

@@ -53,8 +53,9 @@ TEST(Settings, EmptyStoreGivesDefaultsAndWritesEveryKey) {
     EXPECT_EQ(s->m_workDrive, 0);
     EXPECT_EQ(int(s->LockPictureTypes()[4].PictureHandling), 1);
     EXPECT_STREQ(s->LockPictureTypes()[4].pluginFile, "IFGIF.SPI");
-    EXPECT_EQ(s->GetHistoryFileName(), *platform::ToDosPath(fs::path(platform::SettingsFilePath()).parent_path().string() +
-                                                            "/test_settings.HIS"));
+    EXPECT_EQ(
+        s->GetHistoryFileName(),
+        *platform::ToDosPath(fs::path(platform::SettingsFilePath()).parent_path().string() + "/test_settings.HIS"));
     CustomFont font;
     EXPECT_FALSE(s->GetCustomFont(font));
 
@@ -79,10 +80,11 @@ TEST(Settings, EmptyStoreGivesDefaultsAndWritesEveryKey) {
 }
 
 TEST(Settings, StoredValuesReadBackAndNormalised) {
-    auto s = Load("[Colors]\nBackGround=FF,80,00\nTitleColor=zz\nClockColor=-1,00,00\n"
-                  "[Archive Options]\nVersion=7\nOverWriteMode=2\n"
-                  "[WorkInfo]\nWorkDrive=Dxyz\n[Command]\nVersion=7\n[ViewMode]\nTabColumn=8\nRightMargin=junk\n"
-                  "[Picture]\nTypeGif=0,1,1\nTypeJpeg=0\nTypeTiff=99999999999,1,1\n[Form Position]\nLocX=99999999999\n");
+    auto s =
+        Load("[Colors]\nBackGround=FF,80,00\nTitleColor=zz\nClockColor=-1,00,00\n"
+             "[Archive Options]\nVersion=7\nOverWriteMode=2\n"
+             "[WorkInfo]\nWorkDrive=Dxyz\n[Command]\nVersion=7\n[ViewMode]\nTabColumn=8\nRightMargin=junk\n"
+             "[Picture]\nTypeGif=0,1,1\nTypeJpeg=0\nTypeTiff=99999999999,1,1\n[Form Position]\nLocX=99999999999\n");
     EXPECT_EQ(s->GetColors().BackGround, Rgb(255, 128, 0));
     EXPECT_EQ(s->GetColors().TitleColor, ColorScheme{}.TitleColor);  // unparsable: the default
     EXPECT_EQ(s->GetColors().ClockColor, ColorScheme{}.ClockColor);
@@ -182,8 +184,10 @@ TEST(Settings, StoreKeepsOtherKeysAndRecentFiles) {
     platform::IniFile ini = SaveAndRead(*s);
     EXPECT_EQ(ini.Get("Drives", "D"), "/media/usb");
     EXPECT_EQ(ini.Get("Recent File List", "File6"), "C:\\x0.lzh");
-    EXPECT_EQ(AbbreviatePath("C:\\very\\long\\folder\\names\\here\\archive.lzh", 30), "C:\\...\\names\\here\\archive.lzh");
-    EXPECT_EQ(AbbreviatePath("C:\\x\\an-archive-name-longer-than-thirty.lzh", 30), "an-archive-name-longer-than-thirty.lzh");
+    EXPECT_EQ(AbbreviatePath("C:\\very\\long\\folder\\names\\here\\archive.lzh", 30),
+              "C:\\...\\names\\here\\archive.lzh");
+    EXPECT_EQ(AbbreviatePath("C:\\x\\an-archive-name-longer-than-thirty.lzh", 30),
+              "an-archive-name-longer-than-thirty.lzh");
     EXPECT_EQ(recent.DisplayName(0, "C:\\"), "x5.lzh");
     // A drive-relative name from a hand-edited settings file has no folder to shorten.
     EXPECT_EQ(AbbreviatePath("C:a-drive-relative-name-longer-than-thirty.lzh", 30),
@@ -191,14 +195,18 @@ TEST(Settings, StoreKeepsOtherKeysAndRecentFiles) {
 }
 
 TEST(Settings, HostileNumbersAreClampedToUsableRanges) {
-    auto s = Load("[Form Position]\nLocX=-2147483648\nLocY=2147483647\nWidth=2147483647\nHeight=-2147483648\n"
-                  "[ViewMode]\nTabColumn=2147483647\nRightMargin=0\nUseYomite=7\nDecreaseColor=-3\n"
-                  "[Display]\nTagMarkType=9\nScreenBits=2147483647\n"
-                  "[Archive Options]\nOverWriteMode=-5\nArchType=99\nWithPath=2\nGraphType=12345\n"
-                  "[Picture]\nTypeGif=2147483647,-2147483648,5\n"
-                  "[Fonts]\nFontCustEnabled=3\nDefaultFont=-2147483648,99999,0,0,2147483647,1,0,0,300,0,0,0,-9,IPAGothic\n"
-                  "[Yomite]\nLeft=-2147483648\nTop=100\nRight=2147483647\nBottom=-2147483648\n");
-    struct Case { const char *what; int64_t got, want; };
+    auto s =
+        Load("[Form Position]\nLocX=-2147483648\nLocY=2147483647\nWidth=2147483647\nHeight=-2147483648\n"
+             "[ViewMode]\nTabColumn=2147483647\nRightMargin=0\nUseYomite=7\nDecreaseColor=-3\n"
+             "[Display]\nTagMarkType=9\nScreenBits=2147483647\n"
+             "[Archive Options]\nOverWriteMode=-5\nArchType=99\nWithPath=2\nGraphType=12345\n"
+             "[Picture]\nTypeGif=2147483647,-2147483648,5\n"
+             "[Fonts]\nFontCustEnabled=3\nDefaultFont=-2147483648,99999,0,0,2147483647,1,0,0,300,0,0,0,-9,IPAGothic\n"
+             "[Yomite]\nLeft=-2147483648\nTop=100\nRight=2147483647\nBottom=-2147483648\n");
+    struct Case {
+        const char *what;
+        int64_t got, want;
+    };
     const ArchiveOptions o = s->GetArchiveOptions();
     const PictureTypeRecord gif = s->LockPictureTypes()[4];
     CustomFont font;
@@ -207,16 +215,33 @@ TEST(Settings, HostileNumbersAreClampedToUsableRanges) {
     std::string prefix;
     s->GetYomiteGeometry(yomite, prefix);
     const Case cases[] = {
-        {"LocX", s->LocX, -16384}, {"LocY", s->LocY, 16384}, {"Width", s->Width, 8192}, {"Height", s->Height, -1},
-        {"TabColumn", s->TabColumn, 99}, {"RightMargin", s->RightMargin, 1}, {"UseYomite", s->UseYomite, 1},
-        {"DecreaseColor", s->DecreaseColor, 0}, {"TagMarkType", s->TagMarkType, 1}, {"ScreenBits", s->ScreenBits, 32},
-        {"OverWriteMode", o.OverWriteMode, 0}, {"ArchType", o.ArchType, 2}, {"WithPath", o.WithPath, 1},
-        {"GraphType (carried)", o.GraphType, 12345}, {"handling", gif.PictureHandling, 2},
-        {"entry function", gif.entryFunction, 0}, {"confirmed", gif.confirmed, 1},
-        {"FontCustEnabled", s->FontCustEnabled, 1}, {"font height", font.height, -512}, {"font width", font.width, 512},
-        {"font weight", font.weight, 1000}, {"char set", font.charSet, 255}, {"pitch", font.pitchAndFamily, 0},
-        {"Yomite left", yomite.left, -16384}, {"Yomite top", yomite.top, 100},
-        {"Yomite right", yomite.right, -16384 + 8192}, {"Yomite bottom", yomite.bottom, 100 - 8192},
+        {"LocX", s->LocX, -16384},
+        {"LocY", s->LocY, 16384},
+        {"Width", s->Width, 8192},
+        {"Height", s->Height, -1},
+        {"TabColumn", s->TabColumn, 99},
+        {"RightMargin", s->RightMargin, 1},
+        {"UseYomite", s->UseYomite, 1},
+        {"DecreaseColor", s->DecreaseColor, 0},
+        {"TagMarkType", s->TagMarkType, 1},
+        {"ScreenBits", s->ScreenBits, 32},
+        {"OverWriteMode", o.OverWriteMode, 0},
+        {"ArchType", o.ArchType, 2},
+        {"WithPath", o.WithPath, 1},
+        {"GraphType (carried)", o.GraphType, 12345},
+        {"handling", gif.PictureHandling, 2},
+        {"entry function", gif.entryFunction, 0},
+        {"confirmed", gif.confirmed, 1},
+        {"FontCustEnabled", s->FontCustEnabled, 1},
+        {"font height", font.height, -512},
+        {"font width", font.width, 512},
+        {"font weight", font.weight, 1000},
+        {"char set", font.charSet, 255},
+        {"pitch", font.pitchAndFamily, 0},
+        {"Yomite left", yomite.left, -16384},
+        {"Yomite top", yomite.top, 100},
+        {"Yomite right", yomite.right, -16384 + 8192},
+        {"Yomite bottom", yomite.bottom, 100 - 8192},
     };
     for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_EQ(font.faceName, "IPAGothic");

@@ -1,10 +1,10 @@
 #include "settings/WorkArea.h"
 
-#include "settings/AppSettings.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/AppSettings.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -192,7 +192,10 @@ TEST(FolderHelpers, ExistingFoldersCreationAndFreeSpace) {
     EXPECT_FALSE(CreateFolderPath("C:\\made\\file\\x"));
 
     // The 32-bit product wraps; worked on fixed readings, as other processes change the live ones.
-    struct Reading { platform::DiskFreeSpace space; uint32_t bytes; };
+    struct Reading {
+        platform::DiskFreeSpace space;
+        uint32_t bytes;
+    };
     const Reading readings[] = {
         {{8, 512, 1000, 5000}, 4096000u},
         {{8, 512, 1u << 20, 1u << 21}, 0u},                  // exactly 4 GiB

@@ -112,21 +112,34 @@ inline std::vector<PeerMember> PeerList(const std::string &archive) {
     std::string line;
     bool body = false;
     while (std::getline(in, line)) {
-        if (line == "----------") { body = true; continue; }
+        if (line == "----------") {
+            body = true;
+            continue;
+        }
         if (!body) continue;
         auto eq = line.find(" = ");
         if (eq == std::string::npos) continue;
         std::string key = line.substr(0, eq), value = line.substr(eq + 3);
-        if (key == "Path") { members.emplace_back(); members.back().path = value; }
+        if (key == "Path") {
+            members.emplace_back();
+            members.back().path = value;
+        }
         if (members.empty()) continue;
         PeerMember &m = members.back();
-        if (key == "Size") m.size = std::stoull(value.empty() ? "0" : value);
-        else if (key == "Packed Size") m.packed = std::stoull(value.empty() ? "0" : value);
-        else if (key == "Modified") m.modified = value.substr(0, 19);
-        else if (key == "CRC") m.crc = value;
-        else if (key == "Method") m.method = value;
-        else if (key == "Folder") m.folder = value == "+";
-        else if (key == "Attributes" && !value.empty() && value[0] == 'D') m.folder = true;
+        if (key == "Size")
+            m.size = std::stoull(value.empty() ? "0" : value);
+        else if (key == "Packed Size")
+            m.packed = std::stoull(value.empty() ? "0" : value);
+        else if (key == "Modified")
+            m.modified = value.substr(0, 19);
+        else if (key == "CRC")
+            m.crc = value;
+        else if (key == "Method")
+            m.method = value;
+        else if (key == "Folder")
+            m.folder = value == "+";
+        else if (key == "Attributes" && !value.empty() && value[0] == 'D')
+            m.folder = true;
     }
     return members;
 }
@@ -141,7 +154,10 @@ public:
         if (m_handle) dlclose(m_handle);
     }
     bool Loaded() const { return m_handle != nullptr; }
-    template <class F> F Get(const std::string &name) const { return reinterpret_cast<F>(dlsym(m_handle, name.c_str())); }
+    template <class F>
+    F Get(const std::string &name) const {
+        return reinterpret_cast<F>(dlsym(m_handle, name.c_str()));
+    }
 
 private:
     void *m_handle = nullptr;
@@ -153,9 +169,17 @@ inline std::string Mutate(std::string data, std::mt19937 &rng) {
     std::uniform_int_distribution<std::size_t> pos(0, data.size() - 1);
     switch (rng() % 4) {
     case 0: data.resize(pos(rng)); break;
-    case 1: for (int i = 0, n = 1 + int(rng() % 8); i < n; ++i) data[pos(rng)] ^= char(1u << (rng() % 8)); break;
-    case 2: { std::size_t p = pos(rng); for (std::size_t i = p; i < std::min(data.size(), p + 16); ++i) data[i] = char(rng()); } break;
-    default: data[pos(rng)] = char(0xFF); data[pos(rng)] = 0; break;
+    case 1:
+        for (int i = 0, n = 1 + int(rng() % 8); i < n; ++i) data[pos(rng)] ^= char(1u << (rng() % 8));
+        break;
+    case 2: {
+        std::size_t p = pos(rng);
+        for (std::size_t i = p; i < std::min(data.size(), p + 16); ++i) data[i] = char(rng());
+    } break;
+    default:
+        data[pos(rng)] = char(0xFF);
+        data[pos(rng)] = 0;
+        break;
     }
     return data;
 }
@@ -163,8 +187,8 @@ inline std::string Mutate(std::string data, std::mt19937 &rng) {
 // The names a library exports, for a prefix such as "UNZIP".
 inline std::vector<std::string> ExportNames(const std::string &prefix) {
     std::vector<std::string> names;
-    for (const char *suffix : {"", "GetVersion", "GetRunning", "GetBackGroundMode", "SetBackGroundMode", "SetCursorMode",
-                               "CheckArchive", "OpenArchive", "CloseArchive", "FindFirst", "FindNext"})
+    for (const char *suffix : {"", "GetVersion", "GetRunning", "GetBackGroundMode", "SetBackGroundMode",
+                               "SetCursorMode", "CheckArchive", "OpenArchive", "CloseArchive", "FindFirst", "FindNext"})
         names.push_back(prefix + suffix);
     return names;
 }

@@ -76,7 +76,8 @@ TEST(CommandFront, FilesToAddStayRelative) {
         {{"a", "t.lzh", "docs/sub/x.txt", "name.txt", "*.c"},
          "a \"" + d + "t.lzh\" \"docs\\sub\\x.txt\" \"name.txt\" \"*.c\""},
         {{"u", "t.lzh", "base/", "a"}, "u \"" + d + "t.lzh\" \"" + d + "base\\\" \"a\""},
-        {{"m", "t.lzh", "/abs/f.txt", "../up.txt"}, "m \"" + d + "t.lzh\" \"" + Dos("/abs/f.txt") + "\" \"..\\up.txt\""},
+        {{"m", "t.lzh", "/abs/f.txt", "../up.txt"},
+         "m \"" + d + "t.lzh\" \"" + Dos("/abs/f.txt") + "\" \"..\\up.txt\""},
         {{"x", "t.lzh", "out/", "name.txt"}, "x \"" + d + "t.lzh\" \"" + d + "out\\\" \"name.txt\""},
         {{"d", "t.lzh", "docs"}, "d \"" + d + "t.lzh\" \"docs\""},
     };

@@ -12,9 +12,13 @@
 using namespace archivers;
 
 TEST(Tokenize, QuotesBlanksAndBaseFolders) {
-    struct Case { const char *line; std::vector<std::string> texts; };
+    struct Case {
+        const char *line;
+        std::vector<std::string> texts;
+    };
     const Case cases[] = {
-        {"x -p -hk \"C:\\my arc.arj\" \"T:\\out dir\\\" \"a b.txt\"", {"x", "-p", "-hk", "C:\\my arc.arj", "T:\\out dir\\", "a b.txt"}},
+        {"x -p -hk \"C:\\my arc.arj\" \"T:\\out dir\\\" \"a b.txt\"",
+         {"x", "-p", "-hk", "C:\\my arc.arj", "T:\\out dir\\", "a b.txt"}},
         {"  -l   C:\\a.zip  ", {"-l", "C:\\a.zip"}},
         {"\"\"", {""}},
         {"a\"b c\"d e", {"ab cd", "e"}},
@@ -42,7 +46,8 @@ TEST(Tokenize, QuoteAfterSeparatorSplitsBaseAndName) {
 TEST(ParseCommandLine, CommandWordSwitchesOperands) {
     ParsedCommand cmd;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine("x -p -hk -c -jyc+ -jyo- \"C:\\a.arj\" \"T:\\d\\\" \"n 1.txt\"", Syntax::CommandWord, cmd, error));
+    ASSERT_TRUE(ParseCommandLine("x -p -hk -c -jyc+ -jyo- \"C:\\a.arj\" \"T:\\d\\\" \"n 1.txt\"", Syntax::CommandWord,
+                                 cmd, error));
     EXPECT_EQ(cmd.command, "x");
     EXPECT_EQ(cmd.switches, (std::vector<std::string>{"-p", "-hk", "-c", "-jyc+", "-jyo-"}));
     ASSERT_EQ(cmd.operands.size(), 3u);
@@ -90,14 +95,28 @@ TEST(ResponseFile, ReadThroughCommandLine) {
 }
 
 TEST(Wildcard, Table) {
-    struct Case { const char *pattern, *name; bool match; };
+    struct Case {
+        const char *pattern, *name;
+        bool match;
+    };
     const Case cases[] = {
-        {"*.*", "README", true},       {"*.*", "a.txt", true},        {"*.*", "dir/sub/x", true},
-        {"*.txt", "A.TXT", true},      {"*.txt", "docs/a.txt", true}, {"*.txt", "a.txt.gz", false},
-        {"?.c", "a.c", true},          {"?.c", "ab.c", false},        {"?.c", "\x95\x5C.c", true},
-        {"dir\\*.*", "dir/sub/x.c", true}, {"dir\\*.*", "dir2/x", false},
-        {"docs", "docs/a.txt", true},  {"docs", "docsx/a", false},    {"docs\\a.txt", "DOCS/A.TXT", true},
-        {"a*b*c", "aXbYc", true},      {"a*b*c", "aXbY", false},      {"", "", true},
+        {"*.*", "README", true},
+        {"*.*", "a.txt", true},
+        {"*.*", "dir/sub/x", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "docs/a.txt", true},
+        {"*.txt", "a.txt.gz", false},
+        {"?.c", "a.c", true},
+        {"?.c", "ab.c", false},
+        {"?.c", "\x95\x5C.c", true},
+        {"dir\\*.*", "dir/sub/x.c", true},
+        {"dir\\*.*", "dir2/x", false},
+        {"docs", "docs/a.txt", true},
+        {"docs", "docsx/a", false},
+        {"docs\\a.txt", "DOCS/A.TXT", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"", "", true},
     };
     for (const auto &c : cases) EXPECT_EQ(MatchMemberName(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
     EXPECT_TRUE(MatchesAny({}, "x"));
@@ -113,8 +132,12 @@ TEST(Wildcard, CollectFilesFromTree) {
         platform::UniqueFile file(platform::OpenFile(base + f, "wb"));
         ASSERT_TRUE(file) << f;
     }
-    auto sorted = [](std::vector<std::string> v) { std::sort(v.begin(), v.end()); return v; };
-    EXPECT_EQ(sorted(CollectFiles(base, "docs\\*.*", false)), (std::vector<std::string>{"docs\\a.txt", "docs\\deep\\b.c"}));
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(CollectFiles(base, "docs\\*.*", false)),
+              (std::vector<std::string>{"docs\\a.txt", "docs\\deep\\b.c"}));
     EXPECT_EQ(sorted(CollectFiles(base, "docs", false)), (std::vector<std::string>{"docs\\a.txt", "docs\\deep\\b.c"}));
     EXPECT_EQ(CollectFiles(base, "*.txt", false), (std::vector<std::string>{"top.txt"}));
     EXPECT_EQ(sorted(CollectFiles(base, "*.txt", true)), (std::vector<std::string>{"docs\\a.txt", "top.txt"}));

@@ -5,7 +5,12 @@
 using namespace archivers;
 
 TEST(ConfineMemberPath, Table) {
-    struct Case { const char *name; const char *path; bool changed; bool folder; };
+    struct Case {
+        const char *name;
+        const char *path;
+        bool changed;
+        bool folder;
+    };
     const Case cases[] = {
         {"a.txt", "a.txt", false, false},
         {"dir/sub/a.txt", "dir\\sub\\a.txt", false, false},
@@ -30,7 +35,8 @@ TEST(ConfineMemberPath, Table) {
         EXPECT_EQ(r->changed, c.changed) << c.name;
         EXPECT_EQ(r->isFolder, c.folder) << c.name;
     }
-    for (const char *empty : {"", "/", "..", "../..", "C:", "C:\\", "./"}) EXPECT_FALSE(ConfineMemberPath(empty)) << empty;
+    for (const char *empty : {"", "/", "..", "../..", "C:", "C:\\", "./"})
+        EXPECT_FALSE(ConfineMemberPath(empty)) << empty;
 }
 
 TEST(ConfineMemberPath, NotesNameBoth) {

@@ -97,8 +97,9 @@ TEST_F(MemberFileTest, CommitPutsFileInPlaceWithTimeAndDiscardKeepsOld) {
     platform::FileFinder finder;
     platform::FindData fd;
     int count = 0;
-    if (finder.First(JoinDosPath(dest, "a\\b\\*"), fd))
-        do { if (fd.name != "." && fd.name != "..") ++count; } while (finder.Next(fd));
+    if (finder.First(JoinDosPath(dest, "a\\b\\*"), fd)) do {
+            if (fd.name != "." && fd.name != "..") ++count;
+        } while (finder.Next(fd));
     EXPECT_EQ(count, 1);
 }
 
@@ -117,7 +118,8 @@ TEST_F(MemberFileTest, OverwritePolicyModesAndQuestions) {
     EXPECT_EQ(OverwritePolicy(nullptr, {OverwriteMode::Never}).Decide(t, now, note), OverwritePolicy::Action::Skip);
     EXPECT_FALSE(note.empty());
     std::string fresh = JoinDosPath(dest, "new.txt");
-    EXPECT_EQ(OverwritePolicy(nullptr, {OverwriteMode::Never}).Decide(fresh, now, note), OverwritePolicy::Action::Write);
+    EXPECT_EQ(OverwritePolicy(nullptr, {OverwriteMode::Never}).Decide(fresh, now, note),
+              OverwritePolicy::Action::Write);
     // Only newer: the file written just now is newer than a 1980 member.
     OverwriteRules newer{OverwriteMode::Always, true};
     EXPECT_EQ(OverwritePolicy(nullptr, newer).Decide(t, platform::DosDateTimeToUnix((1 << 5) | 1, 0), note),

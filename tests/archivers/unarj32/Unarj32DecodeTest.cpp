@@ -13,7 +13,8 @@ using namespace arjtest;
 
 TEST(Unarj32Fuzz, MutatedArchivesNeverCrashOrEscape) {
     std::vector<std::string> sources;
-    for (const char *n : {"m0.arj", "m1.arj", "m2.arj", "m3.arj", "m4.arj", "hostile.arj"}) sources.push_back(ReadBytes(Fixture(n)));
+    for (const char *n : {"m0.arj", "m1.arj", "m2.arj", "m3.arj", "m4.arj", "hostile.arj"})
+        sources.push_back(ReadBytes(Fixture(n)));
     std::mt19937 rng(19991231);
     TempDir root;
     std::string dest = root.Sub("dest");
@@ -33,8 +34,8 @@ TEST(Unarj32Fuzz, MutatedArchivesNeverCrashOrEscape) {
 TEST(Unarj32Decode, MatchesBeforeTheStartGiveZeros) {
     auto stream = [](unsigned distance) {
         std::string bits = "100" + std::string("0") + std::bitset<9>(distance).to_string();  // length 3 at distance
-        bits += "0" + std::bitset<8>('A').to_string();                                        // literal 'A'
-        bits += "100" + std::string("0") + std::bitset<9>(0).to_string();                     // length 3 at distance 0
+        bits += "0" + std::bitset<8>('A').to_string();                                       // literal 'A'
+        bits += "100" + std::string("0") + std::bitset<9>(0).to_string();                    // length 3 at distance 0
         while (bits.size() % 8) bits += '0';
         std::string bytes;
         for (std::size_t i = 0; i < bits.size(); i += 8) bytes += char(std::stoi(bits.substr(i, 8), nullptr, 2));

@@ -116,16 +116,22 @@ TEST(Unarj32Extract, InquiryAndOverwriteSwitches) {
     const int64_t y1980 = platform::DosDateTimeToUnix((1 << 5) | 1, 0), y2030 = 1900000000;
     // A file kept against the user's wish to extract it is reported as skipped (0x8008); one kept
     // because it is newer is what the command asked for.
-    struct Case { const char *switches; int64_t existing; int answer; bool replaced; int code; };
+    struct Case {
+        const char *switches;
+        int64_t existing;
+        int answer;
+        bool replaced;
+        int code;
+    };
     const Case cases[] = {
         {"x -p -hk -jyc+ -jyd+ -jyk+ -jyn+ -jyo+ -ha", y1980, 0, true, kOk},
-        {"x -p -hk -c -jyo+ -ha", y2030, 0, true, kOk},       // -c: no time check
-        {"x -p -hk -jyo+ -ha", y2030, 0, false, kOk},         // the existing file is newer
+        {"x -p -hk -c -jyo+ -ha", y2030, 0, true, kOk},  // -c: no time check
+        {"x -p -hk -jyo+ -ha", y2030, 0, false, kOk},    // the existing file is newer
         {"x -p -hk -c -jyo- -ha", y1980, platform::IDNO, false, TANSU_ARC_OK_WARNING},
         {"x -p -hk -c -jyo- -ha", y1980, platform::IDYES, true, kOk},
-        {"x -p -hk -c -n", y1980, 0, false, TANSU_ARC_OK_WARNING},             // never overwrite
+        {"x -p -hk -c -n", y1980, 0, false, TANSU_ARC_OK_WARNING},  // never overwrite
         {"x -p -hk -c -y", y1980, 0, true, kOk},
-        {"x -p -hk -c -y -n", y1980, 0, false, TANSU_ARC_OK_WARNING},          // -n wins over -y
+        {"x -p -hk -c -y -n", y1980, 0, false, TANSU_ARC_OK_WARNING},  // -n wins over -y
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.switches);
@@ -168,10 +174,12 @@ TEST(Unarj32Commands, ListingGarbledAndHostileNames) {
     TempDir root;
     std::string dest = root.Sub("in/dest");
     text = Extract("x -p -hk -y", Fixture("hostile.arj"), dest, "", TANSU_ARC_OK_WARNING);
-    EXPECT_EQ(Tree(root.Path() + "/in"), (std::map<std::string, std::string>{
-                                             {"dest/evil.txt", "evil\n"}, {"dest/abs.txt", "abs\n"},
-                                             {"dest/drive.txt", "drive\n"}, {"dest/a/up.txt", "up\n"},
-                                             {"dest/表/表.txt", "hyou\n"}, {"dest/ok.txt", "ok\n"}}));
+    EXPECT_EQ(Tree(root.Path() + "/in"), (std::map<std::string, std::string>{{"dest/evil.txt", "evil\n"},
+                                                                             {"dest/abs.txt", "abs\n"},
+                                                                             {"dest/drive.txt", "drive\n"},
+                                                                             {"dest/a/up.txt", "up\n"},
+                                                                             {"dest/表/表.txt", "hyou\n"},
+                                                                             {"dest/ok.txt", "ok\n"}}));
     EXPECT_NE(text.find(platform::Sjis("展開先フォルダの外")), std::string::npos);
 }
 
@@ -180,10 +188,13 @@ TEST(Unarj32Commands, DamagedArchivesReportErrors) {
     TempDir tmp;
     std::string path = tmp.Path() + "/bad.arj";
     std::size_t seq = arj.find("docs/seq.txt");
-    struct Case { const char *what; std::string data; };
+    struct Case {
+        const char *what;
+        std::string data;
+    };
     std::string data = arj, header = arj, cut = arj.substr(0, arj.size() * 2 / 3);
-    data[seq + 400] ^= 0x20;    // inside the compressed data that follows the header
-    header[seq + 2] ^= 0x01;    // the name inside a local header: its CRC no longer matches
+    data[seq + 400] ^= 0x20;  // inside the compressed data that follows the header
+    header[seq + 2] ^= 0x01;  // the name inside a local header: its CRC no longer matches
     const Case cases[] = {{"data", data}, {"header", header}, {"truncated", cut}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +259,10 @@ std::string WithMemberFlag(std::string arj, uint8_t flag) {
 
 TEST(Unarj32Commands, PiecesOfMultiVolumeMembersAreRefused) {
     TempDir tmp;
-    struct Case { const char *what; uint8_t flag; };
+    struct Case {
+        const char *what;
+        uint8_t flag;
+    };
     const Case cases[] = {{"continues into the next volume", 0x04}, {"continued from the previous volume", 0x08}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,7 +323,11 @@ TEST(Unarj32Exports, AWalkThatStopsAtDamageEndsWithItsError) {
     auto close = lib.Get<TansuCloseArchiveFn>("UNARJCloseArchive");
     std::string arj = ReadBytes(Fixture("m1.arj"));
     TempDir tmp;
-    struct Case { const char *what; std::string data; bool damaged; };
+    struct Case {
+        const char *what;
+        std::string data;
+        bool damaged;
+    };
     std::string header = arj;
     header[arj.find("docs/seq.txt") + 2] ^= 0x01;  // a local header's CRC no longer matches
     const Case cases[] = {{"whole", arj, false}, {"header", header, true}};

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/OutputBuffer.h"
 #include "LhaProgress.h"
 #include "LhaSession.h"
 #include "LhaTestUtil.h"
+#include "common/OutputBuffer.h"
 
 using namespace unlha_test;
 
@@ -56,7 +56,13 @@ TEST(Gui, QuestionsAreDialogsOfTheOwnerWindow) {
 
     // Rename: one input dialog per member.
     std::vector<QString> seen;
-    AnswerNext<QInputDialog>(&window, [](QInputDialog *d) { d->setTextValue(QStringLiteral("b.txt")); d->accept(); }, &seen);
+    AnswerNext<QInputDialog>(
+        &window,
+        [](QInputDialog *d) {
+            d->setTextValue(QStringLiteral("b.txt"));
+            d->accept();
+        },
+        &seen);
     ASSERT_EQ(RunWith(&window, "n -p \"" + Dos(arc) + "\" a.txt", &out), 0) << out;
     EXPECT_EQ(seen.size(), 1u);
     ASSERT_EQ(RunWith(&window, "l \"" + Dos(arc) + "\"", &out), 0);
@@ -65,16 +71,24 @@ TEST(Gui, QuestionsAreDialogsOfTheOwnerWindow) {
     // -jyo0: the overwrite question; "No" keeps the file.
     fs::path d = s / "out";
     WriteFile(d / "b.txt", "mine");
-    AnswerNext<QMessageBox>(&window, [](QMessageBox *b) {
-        for (QAbstractButton *btn : b->buttons())
-            if (b->buttonRole(btn) == QMessageBox::NoRole) { btn->click(); return; }
-    }, &seen);
-    EXPECT_EQ(RunWith(&window, "e -c -jyo0 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), TANSU_ARC_OK_WARNING) << out;
+    AnswerNext<QMessageBox>(
+        &window,
+        [](QMessageBox *b) {
+            for (QAbstractButton *btn : b->buttons())
+                if (b->buttonRole(btn) == QMessageBox::NoRole) {
+                    btn->click();
+                    return;
+                }
+        },
+        &seen);
+    EXPECT_EQ(RunWith(&window, "e -c -jyo0 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), TANSU_ARC_OK_WARNING)
+        << out;
     EXPECT_EQ(ReadFile(d / "b.txt"), "mine");
     EXPECT_EQ(seen.size(), 2u);
 
     // -jyc0: asked before the destination is made; "No" stops.
-    AnswerNext<QMessageBox>(&window, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, &seen);
+    AnswerNext<QMessageBox>(
+        &window, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, &seen);
     EXPECT_EQ(RunWith(&window, "x -jyc0 \"" + Dos(arc) + "\" \"" + DosFolder(s / "new") + "\"", &out), 0x8020) << out;
     EXPECT_FALSE(fs::exists(s / "new"));
 }
@@ -109,7 +123,10 @@ TEST(Gui, ProgressDialogCancelStopsCleanly) {
     cancelWhenShown.start(0);
 
     const fs::path dest = s / "out";
-    const struct { const char *what; std::string line; } commands[] = {
+    const struct {
+        const char *what;
+        std::string line;
+    } commands[] = {
         {"extract", "x -gf0 -gn1 -y1 \"" + Dos(arc) + "\" \"" + DosFolder(dest) + "\""},
         {"test", "t -gf0 -gn1 \"" + Dos(arc) + "\""},
         {"add", "a -gf0 -gn2 \"" + Dos(arc) + "\" \"" + DosFolder(s / "more") + "\" c.txt"},
@@ -162,8 +179,9 @@ TEST(Gui, MoveAsksBeforeDeletingUnlessTold) {
         WriteFile(s / "src" / "a.txt", Text(1000));
         asked = 0;
         std::string out;
-        EXPECT_EQ(RunWith(&window, std::string("m ") + c.switches + "\"" + Dos(s / "m.lzh") + "\" \"" +
-                                       DosFolder(s / "src") + "\" a.txt",
+        EXPECT_EQ(RunWith(&window,
+                          std::string("m ") + c.switches + "\"" + Dos(s / "m.lzh") + "\" \"" + DosFolder(s / "src") +
+                              "\" a.txt",
                           &out),
                   0)
             << c.switches << out;

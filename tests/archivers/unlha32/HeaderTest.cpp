@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "LhaHeader.h"
+#include "LhaTestUtil.h"
 #include "SfxFormat.h"
 #include "lzh/LzhCrc.h"
-#include "LhaTestUtil.h"
 
 using namespace unlha;
 

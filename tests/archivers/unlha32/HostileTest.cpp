@@ -258,7 +258,7 @@ TEST(Hostile, ExtractedModesFollowTheUmask) {
         const char *name;
         unsigned mode;
     };
-    const Case cases[] = {{022, "plain.txt", 0644}, {022, "ro.txt", 0444}, {022, "m750", 0750},
+    const Case cases[] = {{022, "plain.txt", 0644}, {022, "ro.txt", 0444},    {022, "m750", 0750},
                           {022, "m644ro", 0444},    {077, "plain.txt", 0600}, {002, "plain.txt", 0664},
                           {077, "m750", 0700}};
     for (const Case &c : cases) {
@@ -287,7 +287,7 @@ TEST(Hostile, SelfExtractedModesFollowTheUmask) {
         const char *umask, *name;
         unsigned mode;
     };
-    const Case cases[] = {{"022", "plain.txt", 0644}, {"022", "ro.txt", 0444}, {"022", "m750", 0750},
+    const Case cases[] = {{"022", "plain.txt", 0644}, {"022", "ro.txt", 0444},    {"022", "m750", 0750},
                           {"022", "m644ro", 0444},    {"077", "plain.txt", 0600}, {"077", "m750", 0700},
                           {"002", "plain.txt", 0664}};
     for (const Case &c : cases) {
@@ -332,9 +332,7 @@ TEST(Hostile, FilesTooLargeForTheFormatAreRefusedBeforeReading) {
     Scratch s;
     Library lib;
     WriteFile(s / "src" / "small.txt", "small");
-    {
-        std::ofstream(s / "src" / "huge.bin").put('x');
-    }
+    { std::ofstream(s / "src" / "huge.bin").put('x'); }
     fs::resize_file(s / "src" / "huge.bin", (uint64_t{5} << 30));
     const fs::path arc = s / "big.lzh";
     std::string out;

@@ -98,7 +98,9 @@ public:
     }
     bool Loaded() const { return m_run != nullptr; }
     template <typename F>
-    F Get(const char *name) const { return reinterpret_cast<F>(::dlsym(m_handle, name)); }
+    F Get(const char *name) const {
+        return reinterpret_cast<F>(::dlsym(m_handle, name));
+    }
     // Runs a command line given in UTF-8; output converted back to UTF-8.
     int Run(const std::string &utf8, std::string *output = nullptr) {
         std::vector<char> buf(65536, '\0');
@@ -106,6 +108,7 @@ public:
         if (output) *output = platform::Cp932ToUtf8(buf.data());
         return rc;
     }
+
 private:
     void *m_handle = nullptr;
     TansuCommandFn m_run = nullptr;

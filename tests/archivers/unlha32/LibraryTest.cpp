@@ -5,11 +5,11 @@
 #include <cstring>
 #include <random>
 
+#include "LhaSession.h"
+#include "LhaTestUtil.h"
 #include "common/Overwrite.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "LhaSession.h"
-#include "LhaTestUtil.h"
 
 using namespace unlha_test;
 
@@ -68,7 +68,8 @@ protected:
 }  // namespace
 
 TEST_F(LibraryTest, DroppedFolderIsAddedWithPathsAndListed) {
-    EXPECT_EQ(Members(), (std::vector<std::string>{"docs\\", "docs\\a.txt", "docs\\sub\\", "docs\\sub\\b.bin", "readme.txt"}));
+    EXPECT_EQ(Members(),
+              (std::vector<std::string>{"docs\\", "docs\\a.txt", "docs\\sub\\", "docs\\sub\\b.bin", "readme.txt"}));
     auto open = lib.Get<TansuOpenArchiveFn>("UnlhaOpenArchive");
     auto first = lib.Get<TansuFindFirstFn>("UnlhaFindFirst");
     TansuArchive h = open(nullptr, Dos(arc).c_str(), 0);
@@ -98,21 +99,28 @@ TEST_F(LibraryTest, DroppedFolderIsAddedWithPathsAndListed) {
 
 TEST_F(LibraryTest, ExtractWithAndWithoutPaths) {
     fs::path d1 = s / "out1", d2 = s / "out2";
-    ASSERT_EQ(lib.Run("x -jf0 -p2 -jyc1 -jyd1 -jyk1 -jyn1 -jyo1 -gf0 -gn0 \"" + Dos(arc) + "\" \"" + DosFolder(d1) + "\""), 0);
+    ASSERT_EQ(
+        lib.Run("x -jf0 -p2 -jyc1 -jyd1 -jyk1 -jyn1 -jyo1 -gf0 -gn0 \"" + Dos(arc) + "\" \"" + DosFolder(d1) + "\""),
+        0);
     EXPECT_EQ(Tree(d1), Tree(src));
     EXPECT_EQ(MTime(d1 / "readme.txt"), 1500000000);
     EXPECT_EQ(MTime(d1 / "docs" / "sub"), 1500000200);
 
     Response("sel.txt", {"\"docs\\a.txt\"", "\"docs\\sub\\b.bin\""});
-    ASSERT_EQ(lib.Run("e -p2 -c -y1 -ga0 -gf0 -gn0 \"" + Dos(arc) + "\" \"" + DosFolder(d2) + "\" @" + Dos(s / "sel.txt")), 0);
+    ASSERT_EQ(
+        lib.Run("e -p2 -c -y1 -ga0 -gf0 -gn0 \"" + Dos(arc) + "\" \"" + DosFolder(d2) + "\" @" + Dos(s / "sel.txt")),
+        0);
     EXPECT_EQ(ReadFile(d2 / "a.txt"), ReadFile(src / "docs" / "a.txt"));
     EXPECT_EQ(ReadFile(d2 / "b.bin"), ReadFile(src / "docs" / "sub" / "b.bin"));
     EXPECT_FALSE(fs::exists(d2 / "readme.txt"));
 
     // The viewer's extraction of one member into the work folder.
     fs::path work = s / "work";
-    ASSERT_EQ(lib.Run("x -+ -c -jf0 -p2 -jyc1 -jyn1 -jyo1 \"" + Dos(arc) + "\" \"" + DosFolder(work) + "\" \"docs\\a.txt\""), 0);
-    EXPECT_EQ(Tree(work), (std::vector<std::pair<std::string, std::string>>{{"docs/a.txt", ReadFile(src / "docs" / "a.txt")}}));
+    ASSERT_EQ(
+        lib.Run("x -+ -c -jf0 -p2 -jyc1 -jyn1 -jyo1 \"" + Dos(arc) + "\" \"" + DosFolder(work) + "\" \"docs\\a.txt\""),
+        0);
+    EXPECT_EQ(Tree(work),
+              (std::vector<std::pair<std::string, std::string>>{{"docs/a.txt", ReadFile(src / "docs" / "a.txt")}}));
 }
 
 TEST_F(LibraryTest, OverwriteSwitches) {
@@ -199,8 +207,10 @@ TEST_F(LibraryTest, RecompressMovesWorkFilesInResponseOrder) {
     fs::path work = s / "work";
     ASSERT_EQ(lib.Run("x -jf0 -p2 -y1 \"" + Dos(arc) + "\" \"" + DosFolder(work) + "\""), 0);
     Response("order.txt", {"\"readme.txt\"", "\"docs\\sub\\b.bin\"", "\"docs\\a.txt\"", "\"docs\\sub\"", "\"docs\""});
-    ASSERT_EQ(lib.Run("m -a1x1o0t1 \"" + Dos(arc) + "\" " + DosFolder(work) + " @" + Dos(s / "order.txt"), &out), 0) << out;
-    EXPECT_EQ(Members(), (std::vector<std::string>{"readme.txt", "docs\\sub\\b.bin", "docs\\a.txt", "docs\\sub\\", "docs\\"}));
+    ASSERT_EQ(lib.Run("m -a1x1o0t1 \"" + Dos(arc) + "\" " + DosFolder(work) + " @" + Dos(s / "order.txt"), &out), 0)
+        << out;
+    EXPECT_EQ(Members(),
+              (std::vector<std::string>{"readme.txt", "docs\\sub\\b.bin", "docs\\a.txt", "docs\\sub\\", "docs\\"}));
     EXPECT_TRUE(Tree(work).empty());
     EXPECT_EQ(MTime(arc), 1500002000);
     std::string listing;
@@ -215,7 +225,11 @@ TEST_F(LibraryTest, UpdateFromEditedCopies) {
     fs::path work = s / "work";
     WriteFile(work / "docs" / "a.txt", "edited");
     Response("edited.txt", {"\"docs\\a.txt\""});
-    ASSERT_EQ(lib.Run("a -a1m1c1p1x1o2gd -t1 \"" + Dos(arc) + "\" \"" + DosFolder(work) + "\" @" + Dos(s / "edited.txt"), &out), 0) << out;
+    ASSERT_EQ(
+        lib.Run("a -a1m1c1p1x1o2gd -t1 \"" + Dos(arc) + "\" \"" + DosFolder(work) + "\" @" + Dos(s / "edited.txt"),
+                &out),
+        0)
+        << out;
     EXPECT_EQ(Members().size(), 5u);
     fs::path d = s / "check";
     ASSERT_EQ(lib.Run("e -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\" \"docs\\a.txt\""), 0);
@@ -239,10 +253,17 @@ TEST_F(LibraryTest, TimesPastTheLevelTwoFieldAreClampedAndReported) {
 }
 
 TEST_F(LibraryTest, MethodsAndLevels) {
-    struct Case { const char *sw; const char *method; };
-    for (Case c : {Case{"-o0", "-lh6-"}, Case{"-o1", "-lh1-"}, Case{"-o2", "-lh5-"}, Case{"-o7", "-lh7-"}, Case{"-z1", "-lh0-"}}) {
+    struct Case {
+        const char *sw;
+        const char *method;
+    };
+    for (Case c : {Case{"-o0", "-lh6-"}, Case{"-o1", "-lh1-"}, Case{"-o2", "-lh5-"}, Case{"-o7", "-lh7-"},
+                   Case{"-z1", "-lh0-"}}) {
         fs::path a = s / (std::string("m") + c.sw + ".lzh");
-        ASSERT_EQ(lib.Run(std::string("a -x1 -r2 ") + c.sw + " \"" + Dos(a) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out), 0) << out;
+        ASSERT_EQ(
+            lib.Run(std::string("a -x1 -r2 ") + c.sw + " \"" + Dos(a) + "\" \"" + DosFolder(src) + "\" \"*.*\"", &out),
+            0)
+            << out;
         ASSERT_EQ(lib.Run("l " + Dos(a), &out), 0);
         EXPECT_NE(out.find(c.method), std::string::npos) << c.sw << out;
         fs::path d = s / (std::string("x") + c.sw);
@@ -254,7 +275,10 @@ TEST_F(LibraryTest, MethodsAndLevels) {
 TEST_F(LibraryTest, SelfExtractingVariantsRun) {
     fs::path dest = s / "sfx";
     fs::create_directories(dest);
-    struct Case { const char *sw; const char *exe; };
+    struct Case {
+        const char *sw;
+        const char *exe;
+    };
     for (Case c : {Case{"s -x0 ", "small"}, Case{"s -x1 ", "large"}, Case{"s -jw ", "desk"}}) {
         fs::path copy = s / (std::string(c.exe) + ".lzh");
         fs::copy_file(arc, copy);
@@ -269,7 +293,9 @@ TEST_F(LibraryTest, SelfExtractingVariantsRun) {
     std::string text;
     ASSERT_EQ(Shell("cd '" + runSmall.string() + "' && '" + (dest / "small.exe").string() + "'", &text), 0) << text;
     EXPECT_EQ(Tree(runSmall), Tree(src));
-    ASSERT_EQ(Shell("'" + (dest / "large.exe").string() + "' -d '" + (s / "run-large").string() + "' </dev/null", &text), 0) << text;
+    ASSERT_EQ(
+        Shell("'" + (dest / "large.exe").string() + "' -d '" + (s / "run-large").string() + "' </dev/null", &text), 0)
+        << text;
     EXPECT_EQ(Tree(s / "run-large"), Tree(src));
     ASSERT_EQ(Shell("'" + (dest / "desk.exe").string() + "' </dev/null", &text), 0) << text;
     EXPECT_EQ(Tree(dest / "desk"), Tree(src));
@@ -299,7 +325,8 @@ TEST_F(LibraryTest, LargeFilesAreCompressedAsTheArchiveIsWritten) {
     WriteFile(big / "small.txt", Text(3000, 23));
     for (const char *level : {"-h0", "-h1", "-h2"}) {
         const fs::path a = s / (std::string("big") + level + ".lzh");
-        ASSERT_EQ(lib.Run(std::string("a -o5 ") + level + " \"" + Dos(a) + "\" \"" + DosFolder(big) + "\" \"*.*\"", &out), 0)
+        ASSERT_EQ(
+            lib.Run(std::string("a -o5 ") + level + " \"" + Dos(a) + "\" \"" + DosFolder(big) + "\" \"*.*\"", &out), 0)
             << out;
         ASSERT_EQ(lib.Run("l \"" + Dos(a) + "\"", &out), 0);
         EXPECT_NE(out.find("-lh0-"), std::string::npos) << level << out;  // the noise

@@ -28,7 +28,10 @@ protected:
 }  // namespace
 
 TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
-    struct Case { const char *sw; bool sevenZip; };  // 7-Zip has no -lh1- decoder
+    struct Case {
+        const char *sw;
+        bool sevenZip;
+    };  // 7-Zip has no -lh1- decoder
     const Case methods[] = {{"-o0", true}, {"-o1", false}, {"-o2", true}, {"-o6", true}, {"-o7", true}, {"-z1", true}};
     bool any = false;
     for (const Case &m : methods) {
@@ -36,8 +39,11 @@ TEST_F(PeersTest, OurArchivesAreReadByEveryPeer) {
             std::string tag = std::string(m.sw) + level;
             fs::path arc = s / (tag + ".lzh");
             std::string out;
-            ASSERT_EQ(lib.Run(std::string("a -r2 -x1 ") + m.sw + " " + level + " \"" + Dos(arc) + "\" \"" + DosFolder(src) +
-                                  "\" \"*.*\"", &out), 0) << out;
+            ASSERT_EQ(lib.Run(std::string("a -r2 -x1 ") + m.sw + " " + level + " \"" + Dos(arc) + "\" \"" +
+                                  DosFolder(src) + "\" \"*.*\"",
+                              &out),
+                      0)
+                << out;
             if (HaveTool("lhasa")) {
                 any = true;
                 EXPECT_EQ(Shell("lhasa t '" + arc.string() + "'", &out), 0) << tag << out;
@@ -87,19 +93,24 @@ TEST_F(PeersTest, LongRunsOfOneByteAreReadByEveryPeer) {
     const fs::path runs = s / "runs";
     WriteFile(runs / "run.bin", std::string(1300000, 'r'));
     WriteFile(runs / "text.txt", Text(1200000, 8));  // several pieces parsed apart
-    struct Peer { const char *tool, *extract; };
+    struct Peer {
+        const char *tool, *extract;
+    };
     const Peer peers[] = {{"lhasa", "lhasa xq"}, {"lha", "lha xq"}, {"7zz", "7zz x -y"}, {"bsdtar", "bsdtar xf"}};
     bool any = false;
     for (const char *sw : {"-o5", "-o6", "-o7"}) {
         const fs::path arc = s / (std::string("runs") + sw + ".lzh");
         std::string out;
-        ASSERT_EQ(lib.Run(std::string("a -h2 ") + sw + " \"" + Dos(arc) + "\" \"" + DosFolder(runs) + "\" \"*.*\"", &out), 0) << out;
+        ASSERT_EQ(
+            lib.Run(std::string("a -h2 ") + sw + " \"" + Dos(arc) + "\" \"" + DosFolder(runs) + "\" \"*.*\"", &out), 0)
+            << out;
         for (const Peer &p : peers) {
             if (!HaveTool(p.tool)) continue;
             any = true;
             const fs::path d = s / (std::string(p.tool) + sw);
             fs::create_directories(d);
-            EXPECT_EQ(Shell("cd '" + d.string() + "' && " + p.extract + " '" + arc.string() + "'", &out), 0) << p.tool << sw << out;
+            EXPECT_EQ(Shell("cd '" + d.string() + "' && " + p.extract + " '" + arc.string() + "'", &out), 0)
+                << p.tool << sw << out;
             EXPECT_EQ(Tree(d), Tree(runs)) << p.tool << sw;
         }
     }
@@ -111,7 +122,11 @@ TEST_F(PeersTest, PeerArchivesAreReadByUs) {
     for (const char *sw : {"ao5", "ao6", "ao7", "a0", "a1"}) {
         fs::path arc = s / (std::string(sw) + ".lzh");
         std::string out;
-        ASSERT_EQ(Shell("cd '" + src.string() + "' && lha " + sw + " '" + arc.string() + "' text.txt bin.dat empty.txt dir/inner.txt", &out), 0) << out;
+        ASSERT_EQ(Shell("cd '" + src.string() + "' && lha " + sw + " '" + arc.string() +
+                            "' text.txt bin.dat empty.txt dir/inner.txt",
+                        &out),
+                  0)
+            << out;
         ASSERT_EQ(lib.Run("t \"" + Dos(arc) + "\"", &out), 0) << sw << out;
         fs::path d = s / (std::string("x") + sw);
         ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << sw << out;
@@ -212,10 +227,9 @@ TEST_F(PeersTest, LevelOneAttributesKeepPeersReading) {
     ASSERT_EQ(lib.Run("x -y1 \"" + Dos(arc) + "\" \"" + DosFolder(d) + "\"", &out), 0) << out;
     EXPECT_EQ(Tree(d), Tree(src));
     EXPECT_EQ(fs::status(d / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
-    const std::pair<const char *, std::string> peers[] = {
-        {"bsdtar", "bsdtar xf '" + arc.string() + "'"},
-        {"lhasa", "lhasa xq '" + arc.string() + "'"},
-        {"lha", "lha xq '" + arc.string() + "'"}};
+    const std::pair<const char *, std::string> peers[] = {{"bsdtar", "bsdtar xf '" + arc.string() + "'"},
+                                                          {"lhasa", "lhasa xq '" + arc.string() + "'"},
+                                                          {"lha", "lha xq '" + arc.string() + "'"}};
     bool any = false;
     for (const auto &[tool, command] : peers) {
         if (!HaveTool(tool)) continue;

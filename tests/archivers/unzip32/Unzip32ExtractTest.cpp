@@ -15,13 +15,17 @@ using namespace ziptest;
 using archivers::kOk;
 
 TEST(Unzip32Test, EveryFixtureTestsCleanAndDamageIsReported) {
-    for (const char *name : {"mixed.zip", "zip64.zip", "bzip2.zip", "deflate64.zip", "stream.zip", "stream64.zip", "utf8.zip"}) {
+    for (const char *name :
+         {"mixed.zip", "zip64.zip", "bzip2.zip", "deflate64.zip", "stream.zip", "stream64.zip", "utf8.zip"}) {
         auto r = Zip(std::string("-t \"") + Dos(Fixture(name)) + "\"");
         EXPECT_EQ(r.code, kOk) << name << "\n" << r.text;
     }
     TempDir tmp;
     std::string zip = ReadBytes(Fixture("mixed.zip"));
-    struct Case { const char *what; std::string data; };
+    struct Case {
+        const char *what;
+        std::string data;
+    };
     std::string crcBroken = zip, dataBroken = zip;
     std::size_t seq = zip.find("docs/seq.txt") + 12;  // local header name, then the deflated data
     dataBroken[seq + 200] ^= 0x55;
@@ -34,7 +38,9 @@ TEST(Unzip32Test, EveryFixtureTestsCleanAndDamageIsReported) {
         auto r = Zip("-t \"" + Dos(path) + "\"");
         EXPECT_NE(r.code, kOk) << c.what;
         EXPECT_NE(r.code, TANSU_ARC_OK_WARNING);
-        EXPECT_NE(r.text.find(c.what == std::string("stored byte") ? "docs/deep/bin.dat" : "docs/seq.txt"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find(c.what == std::string("stored byte") ? "docs/deep/bin.dat" : "docs/seq.txt"),
+                  std::string::npos)
+            << r.text;
     }
     auto r = Zip("-t \"" + Dos(Fixture("encrypted.zip")) + "\"");
     EXPECT_EQ(r.code, archivers::kErrPassword);
@@ -42,9 +48,12 @@ TEST(Unzip32Test, EveryFixtureTestsCleanAndDamageIsReported) {
 }
 
 TEST(Unzip32Extract, ByteIdenticalToPeers) {
-    struct Case { const char *archive; const char *peer; };
+    struct Case {
+        const char *archive;
+        const char *peer;
+    };
     const Case cases[] = {
-        {"mixed.zip", "unzip -qq -o %s -d %s"},   {"zip64.zip", "unzip -qq -o %s -d %s"},
+        {"mixed.zip", "unzip -qq -o %s -d %s"},    {"zip64.zip", "unzip -qq -o %s -d %s"},
         {"stream64.zip", "unzip -qq -o %s -d %s"}, {"bzip2.zip", "unzip -qq -o %s -d %s"},
         {"deflate64.zip", "7zz x -y %s -o%s"},     {"utf8.zip", "7zz x -y %s -o%s"},
         {"deflate64far.zip", "7zz x -y %s -o%s"},  // matches beyond 32 KiB and lengths beyond 258
@@ -69,7 +78,8 @@ TEST(Unzip32Extract, ByteIdenticalToPeers) {
     Extract("-x -j -o", Fixture("mixed.zip"), out.Path());
     platform::FileTimes t;
     ASSERT_TRUE(platform::GetFileTimes(Dos(out.Path() + "/a.txt"), t));
-    EXPECT_EQ(t.lastWrite, platform::DosDateTimeToUnix(((2024 - 1980) << 9) | (5 << 5) | 6, (12 << 11) | (34 << 5) | 28));
+    EXPECT_EQ(t.lastWrite,
+              platform::DosDateTimeToUnix(((2024 - 1980) << 9) | (5 << 5) | 6, (12 << 11) | (34 << 5) | 28));
     EXPECT_TRUE(fs::is_directory(out.Path() + "/with space"));
 
     // Permission bits stored by a Unix archiver come back (through the umask).
@@ -110,7 +120,8 @@ TEST(Unzip32Extract, WithoutPathsNamesAndResponseFiles) {
     EXPECT_EQ(ReadBytes(blank.Path() + "/blank end "), "b\n");
 
     TempDir none;
-    std::string text = Extract("-x -j -o", Fixture("mixed.zip"), none.Path(), " \"nothing.here\"", archivers::kErrNotExist);
+    std::string text =
+        Extract("-x -j -o", Fixture("mixed.zip"), none.Path(), " \"nothing.here\"", archivers::kErrNotExist);
     EXPECT_NE(text.find("nothing.here"), std::string::npos);
 }
 
@@ -168,9 +179,10 @@ TEST(Unzip32Extract, HostileNamesStayInsideAndAreReported) {
     }
     TempDir out;
     Extract("-x -j -o", Fixture("hostile.zip"), out.Path(), "", TANSU_ARC_OK_WARNING);
-    EXPECT_EQ(Tree(out.Path()), (std::map<std::string, std::string>{
-                                    {"evil.txt", "../evil.txt\n"}, {"abs/x.txt", "/abs/x.txt\n"},
-                                    {"a/up.txt", "a/../../up.txt\n"}, {"ok.txt", "ok.txt\n"}}));
+    EXPECT_EQ(Tree(out.Path()), (std::map<std::string, std::string>{{"evil.txt", "../evil.txt\n"},
+                                                                    {"abs/x.txt", "/abs/x.txt\n"},
+                                                                    {"a/up.txt", "a/../../up.txt\n"},
+                                                                    {"ok.txt", "ok.txt\n"}}));
 }
 
 TEST(Unzip32Extract, EncryptedAndUnconvertibleNames) {
@@ -220,11 +232,13 @@ TEST(Unzip32Extract, NeverWritesThroughALinkAndReplacesALinkInAMembersPlace) {
 TEST(Unzip32Extract, OverlappingMembersRefuseTheArchive) {
     TempDir root;
     std::string zip = root.Path() + "/bomb.zip";
-    WriteBytes(zip, StoredZip({{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}}, std::vector<std::string>(50, "a.txt")));
+    WriteBytes(zip,
+               StoredZip({{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}}, std::vector<std::string>(50, "a.txt")));
     for (const char *command : {"-l", "-t", "-x -j -o"}) {
         SCOPED_TRACE(command);
         std::string dest = root.Sub("out");
-        auto r = Zip(std::string(command) + " \"" + Dos(zip) + "\"" + (command[1] == 'x' ? " \"" + DosFolder(dest) + "\"" : ""));
+        auto r = Zip(std::string(command) + " \"" + Dos(zip) + "\"" +
+                     (command[1] == 'x' ? " \"" + DosFolder(dest) + "\"" : ""));
         EXPECT_EQ(r.code, archivers::kErrHeaderBroken);
         EXPECT_NE(r.text.find(platform::Sjis("データの重なり")), std::string::npos) << r.text;
         EXPECT_TRUE(Tree(dest).empty());
@@ -298,7 +312,13 @@ std::string DeflatedZip(const std::string &data, int64_t sizeDelta, std::size_t 
 // give the same bytes, and the same result for each kind of damage.
 TEST(Unzip32Extract, WholeAndStreamedMembersAgreeAroundTheLimit) {
     const uint64_t limit = unzip32::kWholeMemberLimit;
-    struct Damage { const char *what; int64_t sizeDelta; std::size_t cut; uint32_t crcXor; int code; };
+    struct Damage {
+        const char *what;
+        int64_t sizeDelta;
+        std::size_t cut;
+        uint32_t crcXor;
+        int code;
+    };
     const Damage damages[] = {
         {"whole", 0, 0, 0, kOk},
         {"stored size one short", -1, 0, 0, archivers::kErrHuffmanCode},
@@ -310,7 +330,8 @@ TEST(Unzip32Extract, WholeAndStreamedMembersAgreeAroundTheLimit) {
     std::mt19937 rng(7);
     for (uint64_t size : {limit - 2, limit, limit + 1, 3 * limit}) {
         std::string data(size, '\0');
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] = char("abcdefgh"[rng() % 8] + (i % 4096 < 40 ? rng() % 64 : 0));
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = char("abcdefgh"[rng() % 8] + (i % 4096 < 40 ? rng() % 64 : 0));
         unzip32::ZipEntry e;
         e.method = 8;
         e.size = size;

@@ -28,7 +28,10 @@ std::vector<Listed> ParseLikeProgram(std::vector<char> &buf, uint32_t listSize, 
     tooLarge = false;
     char *start = nullptr;
     for (uint32_t i = 0; i + 14 <= listSize && buf[i]; ++i)
-        if (std::memcmp(&buf[i], "--------------", 14) == 0) { start = &buf[i]; break; }
+        if (std::memcmp(&buf[i], "--------------", 14) == 0) {
+            start = &buf[i];
+            break;
+        }
     if (!start) return out;
     std::vector<char *> lines;
     char *line = start;
@@ -113,7 +116,8 @@ TEST(Unzip32Exports, AllNamesResolveAndCheckArchive) {
     auto entry = lib.Get<TansuCommandFn>("UNZIP");
     std::vector<char> buf(32768);
     for (const std::string &exe : {tmp.Path() + "/stub.exe", adjusted}) {
-        EXPECT_EQ(entry(nullptr, ("-t \"" + Dos(exe) + "\"").c_str(), buf.data(), uint32_t(buf.size())), 0) << buf.data();
+        EXPECT_EQ(entry(nullptr, ("-t \"" + Dos(exe) + "\"").c_str(), buf.data(), uint32_t(buf.size())), 0)
+            << buf.data();
     }
 
     // Find-first/find-next fill MemberInfo.
@@ -144,7 +148,8 @@ TEST(Unzip32Listing, ProgramParserReadsEveryMemberLikeThePeer) {
     Library lib("UNZIP32.so");
     ASSERT_TRUE(lib.Loaded());
     auto entry = lib.Get<TansuCommandFn>("UNZIP");
-    for (const char *name : {"mixed.zip", "zip64.zip", "bzip2.zip", "deflate64.zip", "stream.zip", "stream64.zip", "utf8.zip"}) {
+    for (const char *name :
+         {"mixed.zip", "zip64.zip", "bzip2.zip", "deflate64.zip", "stream.zip", "stream64.zip", "utf8.zip"}) {
         SCOPED_TRACE(name);
         std::vector<char> buf(32768, '\0');
         // The program passes the archive path without quotes.
@@ -159,14 +164,16 @@ TEST(Unzip32Listing, ProgramParserReadsEveryMemberLikeThePeer) {
         for (std::size_t i = 0; i < peer.size(); ++i) {
             bool lossy;
             std::string expected = archivers::NameFromUtf8(peer[i].path, lossy);
-            while (!expected.empty() && expected.back() == ' ') expected.pop_back();  // the program drops trailing blanks
+            while (!expected.empty() && expected.back() == ' ')
+                expected.pop_back();  // the program drops trailing blanks
             EXPECT_EQ(listed[i].name, expected);
             EXPECT_EQ(listed[i].size, peer[i].size) << peer[i].path;
             EXPECT_EQ(listed[i].packed, peer[i].packed) << peer[i].path;
             EXPECT_EQ(listed[i].crc, std::stoul(peer[i].crc.empty() ? "0" : peer[i].crc, nullptr, 16)) << peer[i].path;
             EXPECT_EQ(listed[i].method, PeerMethod(peer[i].method)) << peer[i].path;
             const std::string &mod = peer[i].modified;  // yyyy-mm-dd hh:mm:ss
-            uint16_t date = DosDate(std::stoi(mod.substr(0, 4)), std::stoi(mod.substr(5, 2)), std::stoi(mod.substr(8, 2)));
+            uint16_t date =
+                DosDate(std::stoi(mod.substr(0, 4)), std::stoi(mod.substr(5, 2)), std::stoi(mod.substr(8, 2)));
             uint16_t time = uint16_t((std::stoi(mod.substr(11, 2)) << 11) | (std::stoi(mod.substr(14, 2)) << 5) |
                                      (std::stoi(mod.substr(17, 2)) / 2));
             EXPECT_EQ(listed[i].date, date) << peer[i].path << " " << mod;
@@ -233,7 +240,8 @@ TEST(Unzip32Listing, TooLargeForTheBufferIsNoticedAndStaysInside) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GT(text.size(), 15u << 20);
     EXPECT_LE(text.size(), 16u << 20);
-    auto stray = std::find_if(text.begin(), text.end(), [](unsigned char c) { return c != '\n' && (c < 0x20 || c >= 0x7F); });
+    auto stray =
+        std::find_if(text.begin(), text.end(), [](unsigned char c) { return c != '\n' && (c < 0x20 || c >= 0x7F); });
     EXPECT_TRUE(stray == text.end()) << "bytes from past the buffer at " << (stray - text.begin());
 }
 

@@ -35,11 +35,13 @@ TEST(Unzip32Update, AddsAndReplacesWithRelativePaths) {
     EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " a.txt"), "edited\n");
     EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " new/added.txt"), std::string(5000, 'z'));
     EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " 日本語.txt"), "edited kanji\n");
-    EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " docs/seq.txt"), Shell("unzip -p " + Quote(Fixture("mixed.zip")) + " docs/seq.txt"));
+    EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " docs/seq.txt"),
+              Shell("unzip -p " + Quote(Fixture("mixed.zip")) + " docs/seq.txt"));
     auto listing = Zip("-l " + Dos(archive));
     EXPECT_EQ(listing.code, kOk);
     EXPECT_NE(listing.text.find("new/added.txt"), std::string::npos);
-    EXPECT_EQ(listing.text.find("a.txt", listing.text.find("a.txt") + 1), std::string::npos) << "replaced, not added twice";
+    EXPECT_EQ(listing.text.find("a.txt", listing.text.find("a.txt") + 1), std::string::npos)
+        << "replaced, not added twice";
 
     // A copy that is not newer than its member is left alone.
     WriteBytes(work + "/a.txt", "older\n");
@@ -90,5 +92,6 @@ TEST(Unzip32Update, CreatesANewArchive) {
     EXPECT_NE(r.text.find("..\\up.txt"), std::string::npos) << "the changed name is reported";
     TempDir out;
     Shell("unzip -qq " + Quote(archive) + " -d " + Quote(out.Path()));
-    EXPECT_EQ(Tree(out.Path()), (std::map<std::string, std::string>{{"one.txt", "1"}, {"empty.txt", ""}, {"up.txt", "up"}}));
+    EXPECT_EQ(Tree(out.Path()),
+              (std::map<std::string, std::string>{{"one.txt", "1"}, {"empty.txt", ""}, {"up.txt", "up"}}));
 }

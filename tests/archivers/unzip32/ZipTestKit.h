@@ -12,7 +12,9 @@ namespace ziptest {
 
 // A stored ZIP archive of the given members, names as given (any separator).  extraCentral: one
 // central record more per name listed there, pointing at that member's local header again.
-struct ZipMember { std::string name, data; };
+struct ZipMember {
+    std::string name, data;
+};
 inline std::string StoredZip(const std::vector<ZipMember> &members, const std::vector<std::string> &again = {}) {
     auto le = [](std::string &s, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
