@@ -154,13 +154,13 @@ private:
     int m_np, m_pbit;
 };
 
-// Greedy parse with one step of lazy evaluation.
+// Greedy parse with one step of lazy evaluation of [pos, limit) of data (size bytes, the match
+// finder's buffer); returns where the parse stopped (at or after limit, after the last match).
 template <typename Emit>
-void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain, Emit emit) {
-    MatchFinder mf(data, size, window, maxLength, maxChain);
-    std::size_t pos = 0;
-    Match cur = size ? mf.Find(0) : Match{};
-    while (pos < size) {
+std::size_t ParseRange(MatchFinder &mf, const uint8_t *data, std::size_t pos, std::size_t limit, std::size_t size,
+                       Emit &emit) {
+    Match cur = pos < size ? mf.Find(pos) : Match{};
+    while (pos < limit) {
         if (cur.length >= MatchFinder::kMinMatch) {
             Match next = pos + 1 < size ? mf.Find(pos + 1) : Match{};
             if (next.length > cur.length) {
@@ -179,6 +179,53 @@ void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxL
             cur = pos < size ? mf.Find(pos) : Match{};
         }
     }
+    return pos;
+}
+
+template <typename Emit>
+void Parse(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain, Emit emit) {
+    MatchFinder mf(data, size, window, maxLength, maxChain);
+    ParseRange(mf, data, 0, size, size, emit);
+}
+
+// The same parse over input read piece by piece: each piece is parsed with the window of bytes
+// before it and more bytes after it than the longest match and the look-ahead need, so that every
+// match is the one the parse of the whole input finds. Memory: the window, a piece, the margin.
+template <typename Emit>
+bool ParseStream(ByteSource &src, uint32_t window, uint32_t maxLength, int maxChain, Emit emit) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t margin = maxLength + 8;
+    std::vector<uint8_t> buffer;  // input bytes [base, base + buffer.size())
+    uint64_t base = 0, pos = 0;
+    bool end = false;
+    while (!end || pos < base + buffer.size()) {
+        const std::size_t want = buffer.size() + kPiece;
+        while (!end && buffer.size() < want) {
+            const std::size_t had = buffer.size();
+            buffer.resize(want);
+            const std::size_t n = src.Read(buffer.data() + had, want - had);
+            buffer.resize(had + n);
+            if (n == 0) end = true;
+        }
+        const uint64_t top = base + buffer.size();
+        const uint64_t limit = end ? top : (top > margin ? top - margin : 0);
+        if (pos < limit) {
+            const std::size_t history = static_cast<std::size_t>(std::min<uint64_t>(pos - base, window));
+            const uint64_t from = pos - history;
+            const uint8_t *data = buffer.data() + (from - base);
+            const std::size_t size = static_cast<std::size_t>(top - from);
+            MatchFinder mf(data, size, window, maxLength, maxChain);
+            if (history) mf.Insert(history - 1);
+            pos = from + ParseRange(mf, data, history, static_cast<std::size_t>(limit - from), size, emit);
+        }
+        // Keep the window before the next position.
+        const uint64_t keep = pos > window ? pos - window : 0;
+        if (keep > base) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(keep - base));
+            base = keep;
+        }
+    }
+    return true;
 }
 
 // Bit prices of the symbols from their counts (smoothed so that unseen symbols stay possible).
@@ -477,39 +524,73 @@ bool EncodeStaticStream(int dictBits, ByteSource &src, ByteSink &sink, int threa
     return out.empty() || sink.Write(out.data(), out.size());
 }
 
-std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
-    static const uint8_t kPosLengths[64] = {
-        3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
-        7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    };
-    std::vector<uint8_t> posLen(kPosLengths, kPosLengths + 64);
-    std::vector<uint16_t> posCode = CanonicalCodes(posLen);
-    std::vector<uint8_t> out;
-    out.reserve(size / 2 + 64);
-    BitWriter bits(out);
-    auto tree = std::make_unique<DynamicHuffman>();
-    auto put = [&](int symbol) {
-        int len = 0;
-        uint64_t code = tree->Code(symbol, len);
-        while (len > 32) {
-            len -= 32;
-            bits.Put(32, static_cast<uint32_t>(code >> len));
-        }
-        bits.Put(len, static_cast<uint32_t>(code));
-        tree->Update(symbol);
-    };
-    Parse(data, size, 4096, 60, 1024, [&](uint8_t lit, uint32_t len, uint32_t dist) {
+// -lh1-: dynamic Huffman codes of literals and lengths, fixed codes of the position's upper bits.
+class Lh1Writer {
+public:
+    explicit Lh1Writer(std::vector<uint8_t> &out) : m_bits(out), m_tree(std::make_unique<DynamicHuffman>()) {
+        static const uint8_t kPosLengths[64] = {
+            3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
+            7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+        };
+        m_posLen.assign(kPosLengths, kPosLengths + 64);
+        m_posCode = CanonicalCodes(m_posLen);
+    }
+    void operator()(uint8_t lit, uint32_t len, uint32_t dist) {
         if (!len) {
-            put(lit);
+            Put(lit);
             return;
         }
-        put(static_cast<int>(256 + len - 3));
-        uint32_t p = dist - 1;
-        bits.Put(posLen[p >> 6], posCode[p >> 6]);
-        bits.Put(6, p & 63);
-    });
-    bits.Flush();
+        Put(static_cast<int>(256 + len - 3));
+        const uint32_t p = dist - 1;
+        m_bits.Put(m_posLen[p >> 6], m_posCode[p >> 6]);
+        m_bits.Put(6, p & 63);
+    }
+    void Flush() { m_bits.Flush(); }
+
+private:
+    void Put(int symbol) {
+        int len = 0;
+        uint64_t code = m_tree->Code(symbol, len);
+        while (len > 32) {
+            len -= 32;
+            m_bits.Put(32, static_cast<uint32_t>(code >> len));
+        }
+        m_bits.Put(len, static_cast<uint32_t>(code));
+        m_tree->Update(symbol);
+    }
+    BitWriter m_bits;
+    std::unique_ptr<DynamicHuffman> m_tree;
+    std::vector<uint8_t> m_posLen;
+    std::vector<uint16_t> m_posCode;
+};
+
+constexpr uint32_t kLh1Window = 4096, kLh1MaxLength = 60;
+constexpr int kLh1Chain = 1024;
+
+std::vector<uint8_t> EncodeLh1(const uint8_t *data, std::size_t size) {
+    std::vector<uint8_t> out;
+    out.reserve(size / 2 + 64);
+    Lh1Writer writer(out);
+    Parse(data, size, kLh1Window, kLh1MaxLength, kLh1Chain,
+          [&](uint8_t lit, uint32_t len, uint32_t dist) { writer(lit, len, dist); });
+    writer.Flush();
     return out;
+}
+
+// The same stream with the input read piece by piece and the output handed on as it grows.
+bool EncodeLh1Stream(ByteSource &src, ByteSink &sink) {
+    std::vector<uint8_t> out;
+    Lh1Writer writer(out);
+    bool ok = true;
+    ParseStream(src, kLh1Window, kLh1MaxLength, kLh1Chain, [&](uint8_t lit, uint32_t len, uint32_t dist) {
+        writer(lit, len, dist);
+        if (out.size() >= (std::size_t{1} << 16)) {
+            ok = ok && sink.Write(out.data(), out.size());
+            out.clear();
+        }
+    });
+    writer.Flush();
+    return ok && (out.empty() || sink.Write(out.data(), out.size()));
 }
 
 }  // namespace
@@ -533,7 +614,8 @@ std::vector<uint8_t> Encode(Method method, const uint8_t *data, std::size_t size
 bool EncodeStream(Method method, ByteSource &src, ByteSink &out, int threads) {
     if (method == Method::Lh5 || method == Method::Lh6 || method == Method::Lh7)
         return EncodeStaticStream(DictionaryBits(method), src, out, threads);
-    VectorSink whole;  // -lh1- and copies take the input whole
+    if (method == Method::Lh1) return EncodeLh1Stream(src, out);
+    VectorSink whole;  // copies take the input whole
     uint8_t buffer[65536];
     for (std::size_t n; (n = src.Read(buffer, sizeof buffer)) > 0;) whole.Write(buffer, n);
     const std::vector<uint8_t> packed = Encode(method, whole.m_data.data(), whole.m_data.size(), threads);

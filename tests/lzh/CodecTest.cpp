@@ -87,12 +87,13 @@ TEST(Codec, RoundTripsEveryEncodedMethod) {
 }
 
 // Pieces of the input are parsed on several threads: the output is that of one thread, and
-// matches reach back across the pieces' edges.
+// matches reach back across the pieces' edges. Streamed input (-lh1- too) gives the same bytes.
 TEST(Codec, OutputDoesNotDependOnTheThreads) {
     std::vector<uint8_t> data = TextSample(2500000);
     const std::vector<uint8_t> r = RandomSample(300000, 3);
     data.insert(data.begin() + 1000000, r.begin(), r.end());
-    for (lzh::Method m : {lzh::Method::Lh5, lzh::Method::Lh7}) {
+    data.insert(data.begin() + 2100000, std::size_t{70000}, uint8_t{'a'});  // matches as long as they go
+    for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh7}) {
         const std::vector<uint8_t> one = lzh::Encode(m, data.data(), data.size(), 1);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 3) == one) << lzh::MethodId(m);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 0) == one) << lzh::MethodId(m);
