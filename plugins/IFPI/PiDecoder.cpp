@@ -1,5 +1,5 @@
-// Pi decoder, after "Pi 16-color graphic loader/saver Specification (2nd Edition)",
-// Yanagisawa, 1991, in the English translation at https://mooncore.eu/bunny/txt/pitech_e.txt
+// Pi decoder, after Yanagisawa's Pi loader/saver document for 16-colour pictures (2nd edition,
+// 1991), in the English translation at https://mooncore.eu/bunny/txt/pitech_e.txt
 // (overview at https://mooncore.eu/bunny/txt/pi-pic.htm).
 //
 // File (big-endian): "Pi", comment up to 0x1A, filler up to a 0 byte, mode (bit 7: no

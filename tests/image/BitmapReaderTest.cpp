@@ -39,24 +39,24 @@ class BitmapVariants : public ::testing::TestWithParam<Variant> {};
 // ImageMagick decodes from the same file.
 TEST_P(BitmapVariants, DecodesLikeTheSourceAndImageMagick) {
     const Variant &v = GetParam();
-    BmpSpec spec = Pattern(v.bitCount, v.compression == kBiRle4 || v.compression == kBiRle8 ? 29 : 13, 7);
-    spec.headerSize = v.headerSize;
-    spec.compression = v.compression;
-    spec.topDown = v.topDown;
-    std::memcpy(spec.masks, v.masks, sizeof spec.masks);
+    BmpPicture bmp = Pattern(v.bitCount, v.compression == kBiRle4 || v.compression == kBiRle8 ? 29 : 13, 7);
+    bmp.headerSize = v.headerSize;
+    bmp.compression = v.compression;
+    bmp.topDown = v.topDown;
+    std::memcpy(bmp.masks, v.masks, sizeof bmp.masks);
     if (v.compression == kBiRle8 || v.compression == kBiRle4)  // long runs, literals and pairs
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x)
-                if (x < 9 || (x > 20 && y % 2)) spec.pixels[std::size_t(y * spec.width + x)] = uint32_t(y % 3 + 1);
-    const std::vector<uint8_t> file = WriteBmp(spec);
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < bmp.width; ++x)
+                if (x < 9 || (x > 20 && y % 2)) bmp.pixels[std::size_t(y * bmp.width + x)] = uint32_t(y % 3 + 1);
+    const std::vector<uint8_t> file = WriteBmp(bmp);
     ReadStatus status;
     std::string error;
     const DisplayBitmap ours = Decode(file, status, error);
     ASSERT_EQ(status, ReadStatus::kOk) << error;
     const bool exact = v.bitCount != 16 && !(v.masks[0] && v.masks[0] != 0xFF0000);
     if (exact) {
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) ASSERT_EQ(ours.Row(y)[x], SourceColour(spec, x, y)) << x << "," << y;
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < bmp.width; ++x) ASSERT_EQ(ours.Row(y)[x], SourceColour(bmp, x, y)) << x << "," << y;
     }
     if (v.magick && HaveMagick()) {
         const std::string path = WriteTemp(std::string(v.name) + ".bmp", file);
@@ -118,9 +118,9 @@ TEST(BitmapReader, ReadsWhatImageMagickWrites) {
 
 // Run-length moves (delta) and skipped pixels: skipped pixels take colour 0.
 TEST(BitmapReader, RunLengthDeltaLeavesSkippedPixelsAtColourZero) {
-    BmpSpec spec = Pattern(8, 8, 3);
-    spec.compression = kBiRle8;
-    std::vector<uint8_t> file = WriteBmp(spec);
+    BmpPicture bmp = Pattern(8, 8, 3);
+    bmp.compression = kBiRle8;
+    std::vector<uint8_t> file = WriteBmp(bmp);
     const uint32_t pixelAt = ReadLe32(&file[10]);
     file.resize(pixelAt);
     const uint8_t rle[] = {2, 5, 0, 2, 3, 1, 2, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1, 0, 0};
@@ -134,7 +134,7 @@ TEST(BitmapReader, RunLengthDeltaLeavesSkippedPixelsAtColourZero) {
     const int expect[3][8] = {{1, 2, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 7, 7, 0}, {5, 5, 0, 0, 0, 0, 0, 0}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(ours.Row(y)[x], 0xFF000000u | spec.palette[std::size_t(expect[y][x])]) << x << "," << y;
+            EXPECT_EQ(ours.Row(y)[x], 0xFF000000u | bmp.palette[std::size_t(expect[y][x])]) << x << "," << y;
     if (HaveMagick()) {
         EXPECT_TRUE(SamePixels(ours, MagickDecode(WriteTemp("delta.bmp", file))));
     }
@@ -214,7 +214,7 @@ TEST(BitmapReader, DamagedFilesFail) {
 }
 
 // An OS/2 bitmap array: one "BA" entry per image, each with its own bitmap file header.
-std::vector<uint8_t> WriteArray(const std::vector<BmpSpec> &images, const std::vector<std::pair<int, int>> &shown) {
+std::vector<uint8_t> WriteArray(const std::vector<BmpPicture> &images, const std::vector<std::pair<int, int>> &shown) {
     std::vector<uint8_t> out;
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::vector<uint8_t> bmp = WriteBmp(images[i]);
@@ -244,7 +244,7 @@ TEST(BitmapArray, ListsImagesAndLoadsTheChosenOne) {
         return g_choice;
     };
     SetImageUiHooks(hooks);
-    BmpSpec a = Pattern(4, 16, 8), b = Pattern(8, 5, 3), c = Pattern(1, 9, 9);
+    BmpPicture a = Pattern(4, 16, 8), b = Pattern(8, 5, 3), c = Pattern(1, 9, 9);
     a.headerSize = 12;
     const std::vector<uint8_t> file = WriteArray({a, b, c}, {{0, 0}, {1024, 768}, {0, 0}});
     g_choice = 1;
@@ -290,7 +290,7 @@ TEST(BitmapArray, WalkStopsAtLoopsAndEntriesPastTheEnd) {
 // bits get no palette; a 24-bit picture on a palette screen with DecreaseColor 3 is refused.
 TEST(DibImageLoad, PaletteByDepthAndScreen) {
     AppSettings settings;
-    BmpSpec core = Pattern(4);
+    BmpPicture core = Pattern(4);
     core.headerSize = 12;
     std::vector<uint8_t> file = WriteBmp(core);
     DibImage image(settings);
@@ -313,7 +313,7 @@ TEST(DibImageLoad, PaletteByDepthAndScreen) {
         EXPECT_EQ(deep.BitsPerPixel(), bits);
     }
 
-    BmpSpec rle = Pattern(8, 29, 3);
+    BmpPicture rle = Pattern(8, 29, 3);
     rle.compression = kBiRle8;
     file = WriteBmp(rle);
     DibImage encoded(settings);
@@ -451,7 +451,7 @@ std::vector<uint8_t> WriteIcon() {
 // Randomly corrupted copies of files of every kind the built-in readers take either load a
 // picture of the size their header states or fail; none reads outside its data.
 TEST(BitmapReader, CorruptedCopiesLoadConsistentlyOrFail) {
-    BmpSpec rle8 = Pattern(8, 29, 9), rle4 = Pattern(4, 29, 9), masks = Pattern(16), core = Pattern(8);
+    BmpPicture rle8 = Pattern(8, 29, 9), rle4 = Pattern(4, 29, 9), masks = Pattern(16), core = Pattern(8);
     rle8.compression = kBiRle8;
     rle4.compression = kBiRle4;
     masks.compression = kBiBitfields;
@@ -502,14 +502,14 @@ TEST(IconReader, MaskMakesPixelsTransparentAndTheIconIsStretched) {
     DibImage image(settings);
     ASSERT_TRUE(image.Load("C:\\small.ico", "ICO", file.data(), file.size()));
     ASSERT_EQ(image.Bitmap().width, kSystemIconSize);
-    const BmpSpec spec = Pattern(8, 16, 16);
+    const BmpPicture bmp = Pattern(8, 16, 16);
     for (int y = 0; y < kSystemIconSize; ++y)
         for (int x = 0; x < kSystemIconSize; ++x) {
             const uint32_t p = image.Bitmap().Row(y)[x];
             if (x < 16)
                 EXPECT_EQ(p >> 24, 0u) << x << "," << y;
             else
-                EXPECT_EQ(p, SourceColour(spec, x / 2, y / 2)) << x << "," << y;
+                EXPECT_EQ(p, SourceColour(bmp, x / 2, y / 2)) << x << "," << y;
         }
 }
 

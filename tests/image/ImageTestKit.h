@@ -100,7 +100,7 @@ inline void Put32(std::vector<uint8_t> &v, std::size_t at, uint32_t x) {
 }
 
 // A bitmap to write: indexed pixels (1, 4, 8 bits) or colours 0xRRGGBB (16, 24, 32 bits).
-struct BmpSpec {
+struct BmpPicture {
     int headerSize = 40;  // 12, 16, 40, 52, 56, 64, 108, 124
     int bitCount = 8;
     uint32_t compression = kBiRgb;
@@ -112,7 +112,7 @@ struct BmpSpec {
     std::vector<uint32_t> pixels;   // top row first: index or 0xRRGGBB
 };
 
-inline std::vector<uint8_t> EncodeRle(const BmpSpec &s, int row) {
+inline std::vector<uint8_t> EncodeRle(const BmpPicture &s, int row) {
     std::vector<uint8_t> out;
     const bool four = s.compression == kBiRle4;
     const uint32_t *p = &s.pixels[std::size_t(row) * std::size_t(s.width)];
@@ -150,7 +150,7 @@ inline std::vector<uint8_t> EncodeRle(const BmpSpec &s, int row) {
     return out;
 }
 
-inline std::vector<uint8_t> WriteBmp(const BmpSpec &s) {
+inline std::vector<uint8_t> WriteBmp(const BmpPicture &s) {
     const bool core = s.headerSize == 12;
     const int tableCount = s.bitCount <= 8 ? (s.clrUsed ? s.clrUsed : 1 << s.bitCount) : s.clrUsed;
     const bool masksAfter = s.headerSize == 40 && s.compression == kBiBitfields;
@@ -232,8 +232,8 @@ inline std::vector<uint8_t> WriteBmp(const BmpSpec &s) {
 }
 
 // A test picture: indices cycling through the palette, or a colour gradient.
-inline BmpSpec Pattern(int bitCount, int width = 13, int height = 7) {
-    BmpSpec s;
+inline BmpPicture Pattern(int bitCount, int width = 13, int height = 7) {
+    BmpPicture s;
     s.bitCount = bitCount;
     s.width = width;
     s.height = height;
@@ -253,7 +253,7 @@ inline BmpSpec Pattern(int bitCount, int width = 13, int height = 7) {
 }
 
 // The colour the writer's source pixel shows at 8 bits per channel (0xFFRRGGBB).
-inline uint32_t SourceColour(const BmpSpec &s, int x, int y) {
+inline uint32_t SourceColour(const BmpPicture &s, int x, int y) {
     const uint32_t v = s.pixels[std::size_t(y) * std::size_t(s.width) + std::size_t(x)];
     return 0xFF000000u | (s.bitCount <= 8 ? s.palette[v] : v);
 }
