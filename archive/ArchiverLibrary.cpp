@@ -25,19 +25,15 @@ const char *const kCredits[2] = {
     "ZIP archiver library; uses the zlib compression library.",
 };
 
-// Library file by the program search order: the name as written, then with the ".so" suffix;
-// an installed tree keeps the libraries in lib/tansu32 beside bin/.
+// Library file by the program search order: the name as written, then with the ".so" suffix
+// (also where an installed tree keeps the libraries).
 std::optional<std::string> FindLibraryFile(const std::string &dllName) {
     if (auto p = platform::SearchProgramPath(dllName)) return p;
     std::string soName = dllName;
     const std::size_t dot = soName.rfind('.');
     if (dot != std::string::npos) soName = soName.substr(0, dot);
     soName += ".so";
-    if (auto p = platform::SearchProgramPath(soName)) return p;
-    const std::string installed = platform::ProgramFolder() + "..\\lib\\tansu32\\" + soName;
-    if (platform::FileExists(installed) && !platform::IsDirectory(installed))
-        return platform::GetFullPathName(installed);
-    return std::nullopt;
+    return platform::SearchLibraryPath(soName);
 }
 
 }  // namespace

@@ -24,12 +24,7 @@ std::string RecordPluginFile(const PictureTypeRecord &record) {
 std::optional<std::string> FindPluginFile(const PictureTypeRecord &record) {
     const std::string name = RecordPluginFile(record);
     if (name.empty()) return std::nullopt;
-    if (auto found = platform::SearchProgramPath(name)) return found;
-    // Installed layout: the plug-ins lie in lib/tansu32 beside the program's bin folder.
-    const std::string installed = platform::ProgramFolder() + "..\\lib\\tansu32\\" + name;
-    if (platform::FileExists(installed) && !platform::IsDirectory(installed))
-        return platform::GetFullPathName(installed);
-    return std::nullopt;
+    return platform::SearchLibraryPath(name);
 }
 
 int DetectPictureType(PictureTypeTable &table, std::string_view extension) {

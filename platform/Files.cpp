@@ -409,6 +409,14 @@ std::string NativeProgramFile() {
 
 }  // namespace
 
+std::optional<std::string> SearchLibraryPath(std::string_view fileName) {
+    if (auto found = SearchProgramPath(fileName)) return found;
+    if (fileName.empty()) return std::nullopt;
+    const std::string installed = ProgramFolder() + "..\\lib\\tansu32\\" + std::string(fileName);
+    if (FileExists(installed) && !IsDirectory(installed)) return GetFullPathName(installed);
+    return std::nullopt;
+}
+
 std::optional<std::string> SearchProgramPath(std::string_view fileName) {
     if (fileName.empty()) return std::nullopt;
     if (LastSeparator(fileName) != std::string_view::npos || (fileName.size() >= 2 && fileName[1] == ':')) {

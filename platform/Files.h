@@ -80,6 +80,9 @@ private:
 // Program search order: program folder, current folder, /usr/local/bin, /usr/bin, PATH.
 // Exact name first, then a case-insensitive match in each folder. Returns a DOS path.
 std::optional<std::string> SearchProgramPath(std::string_view fileName);
+// A library or plug-in: the program search order, then lib/tansu32 beside the program's bin
+// folder (the installed layout). Returns a DOS path.
+std::optional<std::string> SearchLibraryPath(std::string_view fileName);
 // DOS path of the running program's folder, with trailing '\'.
 std::string ProgramFolder();
 // DOS path of the running program file.

@@ -9,31 +9,12 @@
 
 #include "image/Dib.h"
 #include "tests/image/ImageTestKit.h"
+#include "tests/plugins/PluginKit/SpiHarness.h"
 
 namespace imagetest {
 
-class PluginUnderTest {
-public:
-    explicit PluginUnderTest(const std::string &file) {
-        m_handle = dlopen((std::string(TANSU_BIN_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle) return;
-        isSupported = reinterpret_cast<TansuIsSupportedFn>(dlsym(m_handle, "IsSupported"));
-        getPictureInfo = reinterpret_cast<TansuGetPictureInfoFn>(dlsym(m_handle, "GetPictureInfo"));
-        getPicture = reinterpret_cast<TansuGetPictureFn>(dlsym(m_handle, "GetPicture"));
-        getPreview = reinterpret_cast<TansuGetPictureFn>(dlsym(m_handle, "GetPreview"));
-    }
-    ~PluginUnderTest() {
-        if (m_handle) dlclose(m_handle);
-    }
-    bool Loaded() const { return m_handle && isSupported && getPictureInfo && getPicture && getPreview; }
-
-    TansuIsSupportedFn isSupported = nullptr;
-    TansuGetPictureInfoFn getPictureInfo = nullptr;
-    TansuGetPictureFn getPicture = nullptr, getPreview = nullptr;
-
-private:
-    void *m_handle = nullptr;
-};
+// One loaded plug-in with its four entries.
+using PluginUnderTest = spitest::Spi;
 
 struct Decoded {
     int rc = -100;
@@ -85,11 +66,11 @@ inline Decoded DecodeFile(PluginUnderTest &plugin, const std::string &dosPath, i
 
 // The source picture of the fixtures: gradients, flat areas and sharp edges, 37 x 23.
 inline std::string SourcePicture() {
-    BmpSpec spec = Pattern(24, 37, 23);
+    BmpPicture bmp = Pattern(24, 37, 23);
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x)
-            if (x > 25) spec.pixels[std::size_t(y * 37 + x)] = y < 10 ? 0xFFFFFF : 0x2060A0;
-    return WriteTemp("plugin-source.bmp", WriteBmp(spec));
+            if (x > 25) bmp.pixels[std::size_t(y * 37 + x)] = y < 10 ? 0xFFFFFF : 0x2060A0;
+    return WriteTemp("plugin-source.bmp", WriteBmp(bmp));
 }
 
 struct FixtureCase {

@@ -146,13 +146,7 @@ TEST_F(MagTest, RefusesWhatItCannotDecode) {
 TEST_F(MagTest, ProgressCallbackStopsAndPreviewIsNotImplemented) {
     ASSERT_TRUE(spi.Loaded());
     const Bytes file = WriteMag(Make(kVariants[0], 4));
-    const Decoded stopped = Decode(spi, file, StopAtOnce);
-    EXPECT_EQ(stopped.result, 1);
-    EXPECT_TRUE(stopped.blocksNull);
-    void *info = nullptr, *bits = nullptr;
-    EXPECT_EQ(
-        spi.getPreview(reinterpret_cast<const char *>(file.data()), int32_t(file.size()), 1, &info, &bits, nullptr, 0),
-        -1);
+    CheckStopAndNoPreview(spi, file);
 }
 
 TEST_F(MagTest, MutatedPicturesAreRefusedOrDecodedSafely) {

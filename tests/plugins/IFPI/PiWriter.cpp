@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "tests/plugins/PluginKit/TestBitWriter.h"
+
 namespace {
 
-class BitWriter {
-public:
-    void Put(uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) {
-            if (m_bits % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> (m_bits % 8));
-            ++m_bits;
-        }
-    }
-    std::vector<uint8_t> bytes;
-
-private:
-    std::size_t m_bits = 0;
-};
+using spitest::BitWriter;
 
 class ColourCoder {
 public:

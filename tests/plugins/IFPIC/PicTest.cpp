@@ -168,13 +168,7 @@ TEST_F(PicTest, RefusesWhatItCannotDecode) {
 TEST_F(PicTest, ProgressCallbackStopsAndPreviewIsNotImplemented) {
     ASSERT_TRUE(spi.Loaded());
     const Bytes file = WritePic(Make(kVariants[1], 4).picture);
-    const Decoded stopped = Decode(spi, file, StopAtOnce);
-    EXPECT_EQ(stopped.result, 1);
-    EXPECT_TRUE(stopped.blocksNull);
-    void *info = nullptr, *bits = nullptr;
-    EXPECT_EQ(
-        spi.getPreview(reinterpret_cast<const char *>(file.data()), int32_t(file.size()), 1, &info, &bits, nullptr, 0),
-        -1);
+    CheckStopAndNoPreview(spi, file);
 }
 
 TEST_F(PicTest, MutatedPicturesAreRefusedOrDecodedSafely) {

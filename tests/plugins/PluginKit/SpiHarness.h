@@ -153,6 +153,18 @@ inline Decoded DecodeFile(const Spi &spi, const Bytes &data, std::size_t prefix)
 
 inline int StopAtOnce(int, int, int32_t) { return 1; }
 
+// A progress callback that asks to stop ends the decode with 1 and no blocks; GetPreview is not
+// implemented (-1), so the host decodes the whole picture.
+inline void CheckStopAndNoPreview(const Spi &spi, const Bytes &file) {
+    const Decoded stopped = Decode(spi, file, StopAtOnce);
+    EXPECT_EQ(stopped.result, 1);
+    EXPECT_TRUE(stopped.blocksNull);
+    void *info = nullptr, *bits = nullptr;
+    EXPECT_EQ(
+        spi.getPreview(reinterpret_cast<const char *>(file.data()), int32_t(file.size()), 1, &info, &bits, nullptr, 0),
+        -1);
+}
+
 // Feeds mutated copies of the seeds (deterministic) through every entry; each call must
 // answer a plug-in result and a success must carry sound blocks.
 inline void MutationLoop(const Spi &spi, const std::vector<Bytes> &seeds, int rounds, uint32_t seed) {
