@@ -91,6 +91,20 @@ bool Settled() {
     return true;
 }
 
+// Short names users write for keys Qt spells otherwise ("PgDn" would be typed as four letters).
+QString KeyNameAlias(const QString &word) {
+    static const std::pair<const char *, const char *> kAliases[] = {
+        {"PgDn", "PgDown"}, {"PageDown", "PgDown"}, {"PageUp", "PgUp"},
+        {"Escape", "Esc"},  {"Delete", "Del"},      {"Insert", "Ins"},
+    };
+    const qsizetype plus = word.lastIndexOf(QLatin1Char('+'));
+    const QString key = word.mid(plus + 1);
+    for (const auto &[alias, name] : kAliases)
+        if (key.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0)
+            return word.left(plus + 1) + QLatin1String(name);
+    return word;
+}
+
 }  // namespace
 
 std::optional<std::vector<KeyStroke>> ParseKeys(const std::string &keys, std::string &error) {
@@ -103,7 +117,7 @@ std::optional<std::vector<KeyStroke>> ParseKeys(const std::string &keys, std::st
             out.push_back({key == Qt::Key_unknown ? 0 : key, Qt::NoModifier, word});
             continue;
         }
-        const QKeySequence seq = QKeySequence::fromString(word, QKeySequence::PortableText);
+        const QKeySequence seq = QKeySequence::fromString(KeyNameAlias(word), QKeySequence::PortableText);
         if (seq.count() == 1 && seq[0].key() != Qt::Key_unknown && seq[0].key() != 0) {
             const int key = seq[0].key();
             const Qt::KeyboardModifiers mods = seq[0].keyboardModifiers();
