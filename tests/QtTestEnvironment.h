@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/qt/QtPlatform.h"
+
 namespace tansu_test {
 
 class QtEnvironment : public ::testing::Environment {
@@ -12,6 +14,8 @@ public:
         static char name[] = "tansu-test";
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance()) m_app = new QApplication(argc, argv);
+        // Loads and long operations pump window events and watch for Esc as in the program.
+        platform::qt::InstallQtPlatform();
     }
     void TearDown() override {
         delete m_app;

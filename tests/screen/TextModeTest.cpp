@@ -446,8 +446,6 @@ TEST(TextMode, ResizingSplitsAgainAtTheNewWidth) {
 
 TEST(TextMode, EveryLineOfALongMember) {
     if (!LibrariesBuilt()) GTEST_SKIP() << "archiver libraries are not built";
-    // The load lets window events run, as the program does.
-    platform::qt::InstallQtPlatform();
     TextScreen t({{"big.txt", Lines(0, 200000)}, {"small.txt", "small\r\n"}});
     ASSERT_TRUE(t.window->opened);
     CTansuView &view = t.View();
