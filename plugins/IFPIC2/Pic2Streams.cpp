@@ -195,7 +195,7 @@ int DecodeArithmetic(std::span<const uint8_t> body, const BlockShape &shape, con
             if (bits >= 3) {
                 const unsigned r = unsigned(field(up, 2 * bits)) >> (bits - 3),
                                g = unsigned(field(up, bits)) >> (bits - 3), b = unsigned(field(up, 0)) >> (bits - 3);
-                key = bits == 5 ? (g << 6 | r << 3 | b) : (r << 6 | g << 3 | b);
+                key = r << 6 | g << 3 | b;
             }
             uint32_t *slots = &cache[key * 32];
             const unsigned first = front[key];

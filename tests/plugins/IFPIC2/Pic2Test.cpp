@@ -36,7 +36,7 @@ const Variant kVariants[] = {
     {"P2SS 24 bits", "P2SS", 24, 40, 30, 60},
     {"P2SS 21 bits, caches overflow, even odds", "P2SS", 21, 33, 17, 250, Pattern::Mixed, true},
     {"P2SS 18 bits", "P2SS", 18, 24, 20, 40},
-    {"P2SS 15 bits, caches in green-red-blue order", "P2SS", 15, 40, 24, 100},
+    {"P2SS 15 bits", "P2SS", 15, 40, 24, 100},
     {"P2SS 12 bits", "P2SS", 12, 30, 20, 80},
     {"P2SS 9 bits", "P2SS", 9, 30, 20, 50},
     {"P2SS 6 bits, one cache", "P2SS", 6, 30, 20, 64},
@@ -77,6 +77,7 @@ Pic2Block MakeBlock(const Variant &v, uint32_t seed) {
     } else {
         for (int y = 0; y < v.height; ++y)
             for (int x = 0; x < v.width; ++x) b.pixels.push_back(y < v.height / 2 ? values[1 + x / 2 % 2] : values[0]);
+        b.pixels[b.pixels.size() - 3] = values[1];  // ends a run of more than 1023
     }
     return b;
 }

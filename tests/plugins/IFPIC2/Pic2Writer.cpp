@@ -219,8 +219,7 @@ Bytes ArithmeticBody(const Pic2Block &b, unsigned depth) {
             unsigned key = 0;
             if (bits >= 3) {
                 const unsigned s = bits - 3;
-                key = bits == 5 ? (up.g >> s) << 6 | (up.r >> s) << 3 | up.b >> s
-                                : (up.r >> s) << 6 | (up.g >> s) << 3 | up.b >> s;
+                key = (up.r >> s) << 6 | (up.g >> s) << 3 | up.b >> s;
             }
             std::vector<uint32_t> &cache = caches[key];
             const auto found = std::find(cache.begin(), cache.end(), colour);
