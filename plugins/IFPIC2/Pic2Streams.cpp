@@ -17,9 +17,10 @@
 // 128 contexts whose odds of a 0 open the block. Each pixel not on a chain decides whether it
 // is a change point, in a context counting the change points just before it on its line and
 // around it on the two lines above. A colour is a rank in one of 512 caches of 32 colours,
-// chosen by the top 3 bits of each component of the pixel above; or, on a miss, green told
-// from the average of the pixels above and to the left, then red and blue from that average
-// moved as far as green was.
+// chosen by the top 3 bits of each component of the pixel above (one cache below 3 bits a
+// component, as the module reads those depths); or, on a miss, green told from the average
+// of the pixels above and to the left, then red and blue from that average moved as far as
+// green was.
 #include "Pic2Streams.h"
 
 #include "PluginKit/BitReader.h"
