@@ -29,10 +29,10 @@ using pluginkit::kOk;
 
 constexpr int kWidth = 640, kHeight = 400;
 constexpr std::size_t kHeaderSize = 16, kChunkHeaderSize = 6;
-constexpr std::size_t kMinFile = 22;             // header and one chunk header
-constexpr std::size_t kMaxChunkBytes = 65536;    // bytes a chunk unpacks to, at most
-constexpr unsigned kLiterals = 17;               // codes 0..16 stand for themselves
-constexpr unsigned kMaxCodes = 16384;            // codes defined in one chunk, at most
+constexpr std::size_t kMinFile = 22;           // header and one chunk header
+constexpr std::size_t kMaxChunkBytes = 65536;  // bytes a chunk unpacks to, at most
+constexpr unsigned kLiterals = 17;             // codes 0..16 stand for themselves
+constexpr unsigned kMaxCodes = 16384;          // codes defined in one chunk, at most
 constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kRunMark = 16;
 

@@ -62,14 +62,15 @@ TEST_F(Xld4Test, WrittenPicturesDecodeToTheirPixels) {
     struct Variant {
         const char *name;
         int chunkLines;
-        bool runs;
+        bool runs, across;
         unsigned firstWidth;
         uint8_t mode[3];
     } variants[] = {
-        {"runs, 8-line chunks", 8, true, 3, {0, 2, 0}},
-        {"one line a chunk, no runs", 1, false, 3, {0, 2, 0}},
-        {"48-line chunks, last chunk short", 48, true, 3, {1, 0, 1}},
-        {"wide codes from the start", 16, true, 13, {0, 0, 0}},
+        {"runs, 8-line chunks", 8, true, false, 3, {0, 2, 0}},
+        {"one line a chunk, no runs", 1, false, false, 3, {0, 2, 0}},
+        {"48-line chunks, last chunk short", 48, true, false, 3, {1, 0, 1}},
+        {"wide codes from the start", 16, true, false, 13, {0, 0, 0}},
+        {"runs into the next chunks", 1, true, true, 3, {0, 2, 0}},
     };
     uint32_t seed = 1;
     for (const Variant &v : variants) {
@@ -77,6 +78,7 @@ TEST_F(Xld4Test, WrittenPicturesDecodeToTheirPixels) {
         Xld4Picture p = Pattern(seed++);
         p.chunkLines = v.chunkLines;
         p.runs = v.runs;
+        p.runsAcrossChunks = v.across;
         p.firstWidth = v.firstWidth;
         std::copy(v.mode, v.mode + 3, p.mode);
         const Bytes file = WriteXld4(p);
@@ -116,8 +118,8 @@ TEST_F(Xld4Test, HandBuiltPicture) {
             bits.Put(code + 2, width);
         }
         bits.Put(0, width);
-        file.insert(file.end(), {uint8_t(bits.bytes.size()), uint8_t(bits.bytes.size() >> 8), 0, 0,
-                                 uint8_t(pixels / 2), uint8_t(pixels / 2 >> 8)});
+        file.insert(file.end(), {uint8_t(bits.bytes.size()), uint8_t(bits.bytes.size() >> 8), 0, 0, uint8_t(pixels / 2),
+                                 uint8_t(pixels / 2 >> 8)});
         file.insert(file.end(), bits.bytes.begin(), bits.bytes.end());
     };
     std::vector<unsigned> palette;
@@ -175,16 +177,16 @@ TEST_F(Xld4Test, RefusesWhatItCannotDecode) {
     longerThanData.pop_back();
     Bytes noPixelChunk(good.begin(), good.begin() + first);
     SetLength(noPixelChunk);
-    Bytes tooManyPixels = good;  // the first pixel chunk claims twice its pixels
+    Bytes tooManyPixels = good;                   // the first pixel chunk claims twice its pixels
     tooManyPixels[first + 4] = uint8_t(640 * 8);  // 8 lines = 2 x 2560, now 2 x 5120
     tooManyPixels[first + 5] = uint8_t(640 * 8 >> 8);
     Bytes noPixels = good;
     noPixels[first + 4] = noPixels[first + 5] = 0;
     Bytes chunkPastEnd = good;
     chunkPastEnd[first] = chunkPastEnd[first + 1] = 0xFF;
-    // A pixel chunk whose first code names one not yet defined (value 20 = code 18, first code).
+    // A pixel chunk whose first code is 17 (value 19), the code that reading it would define.
     Bytes undefinedCode(good.begin(), good.begin() + first);
-    undefinedCode.insert(undefinedCode.end(), {3, 0, 0, 0, 0xF4, 0xFF, 0x23, 0x40, 0x00});
+    undefinedCode.insert(undefinedCode.end(), {3, 0, 0, 0, 0xF4, 0xFF, 0x23, 0x30, 0x00});
     SetLength(undefinedCode);
     // Runs in a colour above 15: 16 0 16 1 1.
     Bytes runColour(good.begin(), good.begin() + first);

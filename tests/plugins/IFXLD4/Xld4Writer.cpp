@@ -16,14 +16,17 @@ constexpr unsigned kLongestRun = 16 * 17 + 16;
 constexpr std::size_t kMostBytes = 65535;  // bytes one chunk may unpack to
 constexpr std::size_t kMostCodes = 16366;  // codes one chunk may hold before its end code
 
-// Colour numbers as bytes: a byte for a pixel, or 16, [0, colour,] high, low for a run of
-// high * 17 + low pixels of the run colour (which is 0 when the chunk starts).
-std::vector<uint8_t> RunBytes(const uint8_t *numbers, std::size_t count, bool runs) {
-    std::vector<uint8_t> out;
+// Colour numbers from `from` as bytes until `end` is covered: a byte for a pixel, or 16,
+// [0, colour,] high, low for a run of high * 17 + low pixels of the run colour (which is 0
+// when the chunk starts). Runs may reach up to `limit`; returns where the bytes end.
+std::size_t RunBytes(const std::vector<uint8_t> &numbers, std::size_t from, std::size_t end, std::size_t limit,
+                     bool runs, std::vector<uint8_t> &out) {
+    out.clear();
     unsigned runColour = 0;
-    for (std::size_t i = 0; i < count;) {
+    std::size_t i = from;
+    while (i < end) {
         std::size_t j = i;
-        while (j < count && numbers[j] == numbers[i] && j - i < kLongestRun) ++j;
+        while (j < limit && numbers[j] == numbers[i] && j - i < kLongestRun) ++j;
         const unsigned length = unsigned(j - i);
         if (!runs || length < 3) {
             out.push_back(numbers[i++]);
@@ -40,7 +43,7 @@ std::vector<uint8_t> RunBytes(const uint8_t *numbers, std::size_t count, bool ru
         out.push_back(uint8_t(low));
         i = j;
     }
-    return out;
+    return i;
 }
 
 // Dictionary coding: codes 0..16 are the bytes; each code written defines the next code
@@ -109,12 +112,16 @@ std::vector<uint8_t> WriteXld4(const Xld4Picture &p) {
         const unsigned colour = (e & 8) | (e & 1) << 2 | (e >> 1 & 3);
         for (uint8_t level : p.levels[colour]) palette.insert(palette.end(), {0, level});
     }
-    if (!PutChunk(out, RunBytes(palette.data(), palette.size(), p.runs), 0, p.firstWidth)) return {};
+    std::vector<uint8_t> bytes;
+    RunBytes(palette, 0, palette.size(), palette.size(), p.runs, bytes);
+    if (!PutChunk(out, bytes, 0, p.firstWidth)) return {};
 
-    const std::size_t perChunk = std::size_t(p.chunkLines) * kXld4Width;
-    for (std::size_t at = 0; at < p.pixels.size(); at += perChunk) {
-        const std::size_t count = std::min(perChunk, p.pixels.size() - at);
-        if (!PutChunk(out, RunBytes(p.pixels.data() + at, count, p.runs), count, p.firstWidth)) return {};
+    const std::size_t perChunk = std::size_t(p.chunkLines) * kXld4Width, total = p.pixels.size();
+    std::size_t covered = 0;
+    for (std::size_t at = 0; at < total; at += perChunk) {
+        const std::size_t end = std::min(at + perChunk, total);
+        covered = RunBytes(p.pixels, covered, end, p.runsAcrossChunks ? total : end, p.runs, bytes);
+        if (!PutChunk(out, bytes, end - at, p.firstWidth)) return {};
     }
     if (out.size() > 0xFFFF) return {};
     out[8] = uint8_t(out.size());
