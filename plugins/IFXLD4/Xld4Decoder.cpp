@@ -14,6 +14,10 @@
 // each chunk. The first chunk holds the palette: for each of 16 entries red, green and blue
 // as a byte of two numbers, the low one the 4-bit level; entry bit 0 is colour bit 2, entry
 // bits 1..2 colour bits 0..1. The other chunks hold the pixels, line after line.
+//
+// Refused: a chunk past the recorded length, a code that names none defined yet, a chunk that
+// unpacks to more than 64 KB, runs that end before their chunk's pixels. Bytes after the
+// recorded length (padding, or what follows the picture in a file) are not read.
 #include "Xld4Decoder.h"
 
 #include <algorithm>
