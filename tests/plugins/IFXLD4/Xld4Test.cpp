@@ -103,7 +103,7 @@ TEST_F(Xld4Test, WrittenPicturesDecodeToTheirPixels) {
 }
 
 // Byte by byte: the palette chunk as 96 single codes (entry e: levels e, 15 - e, e / 2, each
-// as the numbers 0 and the level), two chunks of 127,872 black pixels (444 runs of 288: the
+// as the numbers 0 and the level), two chunks of 127,872 pixels of colour 0 (444 runs of 288: the
 // bytes 16 16 16, coded as 16, 17, ..., 66, 21 — each code one byte longer than the last),
 // and a chunk of 288 declared pixels of which 256 remain: 16 0 5 15 1, a run of colour 5,
 // length 15 * 17 + 1.
@@ -125,11 +125,11 @@ TEST_F(Xld4Test, HandBuiltPicture) {
     std::vector<unsigned> palette;
     for (unsigned e = 0; e < 16; ++e) palette.insert(palette.end(), {0, e, 0, 15 - e, 0, e / 2});
     chunk(palette, 0);
-    std::vector<unsigned> black;
-    for (unsigned code = 16; code <= 66; ++code) black.push_back(code);  // 1 + 2 + ... + 51 = 1326 bytes
-    black.push_back(21);                                                 // 6 more
-    chunk(black, 127872);
-    chunk(black, 127872);
+    std::vector<unsigned> runsOfZero;
+    for (unsigned code = 16; code <= 66; ++code) runsOfZero.push_back(code);  // 1 + 2 + ... + 51 = 1326 bytes
+    runsOfZero.push_back(21);                                                 // 6 more
+    chunk(runsOfZero, 127872);
+    chunk(runsOfZero, 127872);
     file.insert(file.end(), {5, 0, 0, 0, 144, 0, 0x23, 0x21, 0x1E, 0x23, 0x00});
     SetLength(file);
 
