@@ -26,6 +26,8 @@
 #include "settings/AppSettings.h"
 #include "tests/plugins/IFMAG/MagWriter.h"
 #include "tests/plugins/IFPI/PiWriter.h"
+#include "tests/plugins/IFPIC2/Pic2Writer.h"
+#include "tests/plugins/IFXLD4/Xld4Writer.h"
 #include "viewer/PicturePane.h"
 
 using namespace screen_test;
@@ -620,12 +622,36 @@ TEST(PictureMode, Screenshots) {
     pi.palette = Palette16();
     for (int y = 0; y < pi.height; ++y)
         for (int x = 0; x < pi.width; ++x) pi.pixels.push_back(Circles(x, y, pi.width, pi.height, 1));
-    const std::vector<uint8_t> magBytes = WriteMag(mag), piBytes = WritePi(pi);
+    Pic2Picture pic2;
+    pic2.depth = 24;
+    pic2.width = 320;
+    pic2.height = 200;
+    pic2.title = platform::Sjis("同心円");
+    Pic2Block block;
+    block.width = pic2.width;
+    block.height = pic2.height;
+    for (int y = 0; y < block.height; ++y)
+        for (int x = 0; x < block.width; ++x) {
+            const auto c = Palette16()[Circles(x, y, block.width, block.height, 1)];
+            block.pixels.push_back(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
+        }
+    pic2.blocks.push_back(block);
+    Xld4Picture q4;
+    for (int y = 0; y < kXld4Height; ++y)
+        for (int x = 0; x < kXld4Width; ++x) q4.pixels.push_back(Circles(x, y, kXld4Width, kXld4Height, 1));
+    for (int i = 0; i < 16; ++i) {
+        const auto c = Palette16()[i];
+        q4.levels[i] = {uint8_t(c[0] >> 4), uint8_t(c[1] >> 4), uint8_t(c[2] >> 4)};
+    }
+    const std::vector<uint8_t> magBytes = WriteMag(mag), piBytes = WritePi(pi), pic2Bytes = WritePic2(pic2),
+                               q4Bytes = WriteXld4(q4);
+    ASSERT_FALSE(q4Bytes.empty());
 
     const std::string out = std::string(TANSU_BIN_DIR) + "/../picture-screens";
     fs::create_directories(out);
     for (int bits : {0, 8}) {
-        for (const char *name : {"grad.bmp", "photo.gif", "photo.jpg", "circles.mag", "circles.pi", "icon.ico"}) {
+        for (const char *name : {"grad.bmp", "photo.gif", "photo.jpg", "circles.mag", "circles.pi", "circles.p2",
+                                 "circles.q4", "icon.ico"}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(bits));
             Pictures p;
             AppSettings::Global().ScreenBits = bits;
@@ -635,6 +661,8 @@ TEST(PictureMode, Screenshots) {
                          {"photo.jpg", ReadFile(folder + "/photo.jpg")},
                          {"circles.mag", std::string(magBytes.begin(), magBytes.end())},
                          {"circles.pi", std::string(piBytes.begin(), piBytes.end())},
+                         {"circles.p2", std::string(pic2Bytes.begin(), pic2Bytes.end())},
+                         {"circles.q4", std::string(q4Bytes.begin(), q4Bytes.end())},
                          {"icon.ico", ReadFile(folder + "/icon.ico")}}))
                 GTEST_SKIP() << "libraries are not built";
             CTansuView &view = p.View();
