@@ -242,12 +242,9 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
                 }
                 consume(t.ptLen[j]);
             }
-            uint32_t distance = 0;
-            if (j != 0) {
-                const unsigned extra = j - 1;
-                distance = (1u << extra) + (extra ? static_cast<uint32_t>(bits >> (64 - extra)) : 0);
-                consume(extra);
-            }
+            // Position code j: distance 0, or a 1 followed by the j - 1 bits that come next.
+            const uint32_t distance = static_cast<uint32_t>((((bits >> 1) | (1ull << 63)) >> 1) >> (63 - j));
+            consume(j - (j != 0));
             if (length > total - count) {
                 length = static_cast<uint32_t>(total - count);  // a match past the member's end
                 w.MarkCutShort();
@@ -259,6 +256,11 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
             if (back > count) {
                 for (uint32_t k = 0; k < length; ++k)
                     d[k] = count + k < back ? ' ' : d[static_cast<std::ptrdiff_t>(k) - back];
+            } else if (back >= 16 && d + length + 16 <= safeEnd) {
+                // Most matches take one 16-byte copy.
+                const uint8_t *src = d - back;
+                std::memcpy(d, src, 16);
+                for (uint32_t k = 16; k < length; k += 16) std::memcpy(d + k, src + k, 16);
             } else if (back >= 8 && d + length + 8 <= safeEnd) {
                 const uint8_t *src = d - back;
                 for (uint32_t k = 0; k < length; k += 8) std::memcpy(d + k, src + k, 8);

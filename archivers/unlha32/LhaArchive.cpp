@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/ErrorCodes.h"
 #include "lzh/LzhCodec.h"
@@ -18,16 +19,28 @@ using namespace archivers;
 
 namespace {
 
-class FileSource : public lzh::ByteSource {
+bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
+
+// Reads from a place of the file without moving its position: one call per buffer of the
+// decoder, none to seek.
+class PlaceSource : public lzh::ByteSource {
 public:
-    explicit FileSource(std::FILE *f) : m_f(f) {}
-    std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
+    PlaceSource(int fd, uint64_t at) : m_fd(fd), m_at(at) {}
+    std::size_t Read(uint8_t *buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, buffer, size, static_cast<off_t>(m_at));
+            if (n >= 0) {
+                m_at += static_cast<uint64_t>(n);
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) return 0;
+        }
+    }
 
 private:
-    std::FILE *m_f;
+    int m_fd;
+    uint64_t m_at;
 };
-
-bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
 
 }  // namespace
 
@@ -78,11 +91,7 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, 
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
-    if (!Seek(f, h.dataOffset)) {
-        error = platform::Sjis("書庫を読めません");
-        return kErrCannotRead;
-    }
-    FileSource src(f);
+    PlaceSource src(fileno(f), h.dataOffset);
     lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
     switch (r.status) {
     case lzh::DecodeStatus::Ok: break;

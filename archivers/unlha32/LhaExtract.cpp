@@ -191,6 +191,7 @@ int ExtractArchive(Session &s) {
     };
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
+    const uint32_t umask = CurrentUmask();  // read once for all the members
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
@@ -274,7 +275,7 @@ int ExtractArchive(Session &s) {
             }
             continue;
         }
-        MemberFile file;
+        MemberFile file(umask);
         if (!file.Open(target)) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
@@ -297,11 +298,10 @@ int ExtractArchive(Session &s) {
         // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
         uint32_t attributes = h.attribute;
         if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode)) {
+        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }
-        SetUnixTime(target, h.mtime);
         ++done;
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }
