@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-int ReadArchive(const std::string &dosPath, Archive &a) {
+int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     a = Archive{};
     a.path = dosPath;
     platform::UniqueFile f(platform::OpenFile(dosPath, "rb"));
@@ -80,6 +80,7 @@ int ReadArchive(const std::string &dosPath, Archive &a) {
         }
         pos = h.dataOffset + h.packedSize;
         a.end = pos;
+        if (!keepRaw) std::vector<uint8_t>().swap(h.raw);
         a.members.push_back(std::move(h));
     }
     return 0;

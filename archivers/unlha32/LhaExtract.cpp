@@ -22,15 +22,14 @@ using namespace archivers;
 
 namespace {
 
-std::vector<std::string> Names(const Archive &a) {
-    std::vector<std::string> v;
-    for (const auto &m : a.members) v.push_back(m.name);
-    return v;
+std::vector<std::size_t> Select(const Session &s, const Archive &a, std::vector<bool> &used) {
+    return SelectMembers(
+        s, a.members.size(), [&](std::size_t i) -> const std::string & { return a.members[i].name; }, &used);
 }
 
 // Opens the archive and reports a failure; false when nothing can be done.
 bool Load(Session &s, Archive &a) {
-    int rc = ReadArchive(s.archive, a);
+    int rc = ReadArchive(s.archive, a, false);  // listing, testing and extracting copy no header
     if (rc != 0) {
         s.Fail(rc, a.error);
         return false;
@@ -88,7 +87,7 @@ int ListArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     s.Say(platform::Sjis("  元サイズ  圧縮後   率     日付     時刻   属性 方式  CRC   名前"));
     s.Say("---------- -------- ------ -------- -------- ---- ----- ---- ----------------");
     uint64_t total = 0, packed = 0;
@@ -122,7 +121,7 @@ int TestArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     int bad = 0;
@@ -157,7 +156,7 @@ int ExtractArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     const bool withPaths = s.opt.command == 'x';
