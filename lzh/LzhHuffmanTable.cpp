@@ -6,7 +6,7 @@ namespace lzh {
 
 bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint16_t *table, uint16_t *left, uint16_t *right,
                       int treeSize) {
-    if (nchar < 0 || nchar > kMaxTableSymbols) return false;
+    if (nchar < 0 || nchar > kMaxTableSymbols || treeSize > kMaxTableSymbols) return false;
     uint8_t longest = 0;
     for (int i = 0; i < nchar; ++i) longest = bitlen[i] > longest ? bitlen[i] : longest;
     if (longest > 16) return false;

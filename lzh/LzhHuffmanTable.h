@@ -8,17 +8,18 @@
 
 namespace lzh {
 
-// Table entries hold the code length in the low 5 bits and the symbol above, or kTreeMark below
+// Table entries hold the code length in the low 6 bits and the symbol above, or kTreeMark below
 // a tree node for codes longer than the table's index.
-inline constexpr unsigned kTreeMark = 31;
+inline constexpr unsigned kTreeMark = 63;
 inline constexpr int kMaxTableSymbols = 1024;
-constexpr uint16_t TableEntry(unsigned symbol, unsigned length) { return static_cast<uint16_t>(symbol << 5 | length); }
-constexpr unsigned EntrySymbol(uint16_t e) { return e >> 5u; }
-constexpr unsigned EntryLength(uint16_t e) { return e & 31u; }
+constexpr uint16_t TableEntry(unsigned symbol, unsigned length) { return static_cast<uint16_t>(symbol << 6 | length); }
+constexpr unsigned EntrySymbol(uint16_t e) { return e >> 6u; }
+// Six bits: a shift by the entry itself takes them (no mask on the way to the next code).
+constexpr unsigned EntryLength(uint16_t e) { return e & 63u; }
 
 // Builds table (2^tableBits entries) for nchar (at most kMaxTableSymbols) code lengths of at most
 // 16 bits; the tree nodes are taken from left/right starting at index nchar, below treeSize (at
-// most 2048). False when the lengths do not form a prefix code (all lengths 0 give a table of
+// most 1024). False when the lengths do not form a prefix code (all lengths 0 give a table of
 // symbol 0).
 bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint16_t *table, uint16_t *left, uint16_t *right,
                       int treeSize);
