@@ -21,6 +21,17 @@ namespace {
 
 bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
 
+// Moves a read stream forward to pos: short steps read over the bytes in the stream's buffer
+// (a seek of the C library asks the system each time).
+bool SkipTo(std::FILE *f, uint64_t pos) {
+    constexpr uint64_t kShortStep = 16384;
+    const off_t at = ftello(f);
+    if (at < 0 || static_cast<uint64_t>(at) > pos || pos - static_cast<uint64_t>(at) > kShortStep) return Seek(f, pos);
+    char scratch[kShortStep];
+    const std::size_t n = static_cast<std::size_t>(pos - static_cast<uint64_t>(at));
+    return std::fread(scratch, 1, n, f) == n || Seek(f, pos);
+}
+
 // Reads from a place of the file without moving its position: one call per buffer of the
 // decoder, none to seek.
 class PlaceSource : public lzh::ByteSource {
@@ -47,11 +58,15 @@ private:
 int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     a = Archive{};
     a.path = dosPath;
+    // Headers of small members lie in one buffer: the seeks over their data stay in it. (The
+    // buffer outlives the file.)
+    std::vector<char> buffer(1 << 16);
     platform::UniqueFile f(platform::OpenFile(dosPath, "rb"));
     if (!f) {
         a.error = platform::Sjis("書庫を開けません: ") + dosPath;
         return a.errorCode = kErrArcFileOpen;
     }
+    std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     fseeko(f.get(), 0, SEEK_END);
     a.fileSize = static_cast<uint64_t>(ftello(f.get()));
     auto first = FindFirstHeader(f.get());
@@ -63,7 +78,7 @@ int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     uint64_t pos = *first;
     a.end = pos;
     for (;;) {
-        if (!Seek(f.get(), pos)) break;
+        if (!SkipTo(f.get(), pos)) break;
         MemberHeader h;
         std::string err;
         HeaderStatus st = ReadHeader(f.get(), h, err);
