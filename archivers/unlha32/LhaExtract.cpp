@@ -190,7 +190,7 @@ int ExtractArchive(Session &s) {
     };
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
-    const uint32_t umask = CurrentUmask();  // read once for all the members
+    const uint32_t processUmask = CurrentUmask();  // read once for all the members
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
@@ -274,7 +274,7 @@ int ExtractArchive(Session &s) {
             }
             continue;
         }
-        MemberFile file(umask);
+        MemberFile file(processUmask);
         if (!file.Open(target)) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
