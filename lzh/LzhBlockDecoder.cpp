@@ -19,8 +19,8 @@ constexpr int kTreeSize = 2 * NC - 1;
 // The three tables share one set of tree nodes: the code-length tree is no longer needed when the
 // position tree replaces it, and the character tree lies above both.
 struct BlockDecoder::Tables {
-    uint32_t charTable[4096];
-    uint32_t ptTable[256];
+    uint16_t charTable[4096];
+    uint16_t ptTable[256];
     uint16_t left[kTreeSize];
     uint16_t right[kTreeSize];
     uint8_t charLen[NC];
@@ -39,7 +39,7 @@ bool BlockDecoder::ReadPtLen(BitInput &in, int nn, int nbit, int special) {
         const unsigned c = in.Get(nbit);
         if (c >= static_cast<unsigned>(nn)) return false;
         std::fill(t.ptLen, t.ptLen + nn, 0);
-        std::fill(t.ptTable, t.ptTable + 256, c);
+        std::fill(t.ptTable, t.ptTable + 256, TableEntry(c, 0));
         return true;
     }
     if (n > nn) return false;
@@ -75,16 +75,16 @@ bool BlockDecoder::ReadCLen(BitInput &in) {
         const unsigned c = in.Get(CBIT);
         if (c >= static_cast<unsigned>(NC)) return false;
         std::fill(t.charLen, t.charLen + NC, 0);
-        std::fill(t.charTable, t.charTable + 4096, c);
+        std::fill(t.charTable, t.charTable + 4096, TableEntry(c, 0));
         return true;
     }
     if (n > NC) return false;
     int i = 0;
     while (i < n) {
         in.Refill();
-        const uint32_t entry = t.ptTable[in.m_bits >> 56];
-        unsigned c = entry & 0xFFFF;
-        if ((entry >> 16) == kTreeMark) {
+        const uint16_t entry = t.ptTable[in.m_bits >> 56];
+        unsigned c = EntrySymbol(entry);
+        if (EntryLength(entry) == kTreeMark) {
             uint64_t mask = 1ull << 55;
             do {
                 if (!mask || c >= kTreeSize) return false;
@@ -186,10 +186,10 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
         }
         blockSize = (blockSize - 1) & 0xFFFF;
 
-        const uint32_t entry = t.charTable[bits >> 52];
-        unsigned c = entry & 0xFFFF;
-        if ((entry >> 16) != kTreeMark) {
-            consume(entry >> 16);
+        const uint16_t entry = t.charTable[bits >> 52];
+        unsigned c = EntrySymbol(entry);
+        if (EntryLength(entry) != kTreeMark) {
+            consume(EntryLength(entry));
         } else {
             uint64_t mask = 1ull << 51;
             do {
@@ -213,19 +213,20 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
             // Runs of literals whose codes are in the bit buffer already need no refill (up to the
             // next flush: a code of no bits would run on without consuming any).
             while (bitCount >= 16 && blockSize != 0 && count < runEnd) {
-                const uint32_t next = t.charTable[bits >> 52];
-                if ((next & 0xFFFF) > 255 || (next >> 16) == kTreeMark) break;
-                consume(next >> 16);
+                // A literal's entry is below the first length's (a tree mark has a symbol above).
+                const uint16_t next = t.charTable[bits >> 52];
+                if (next >= TableEntry(256, 0)) break;
+                consume(EntryLength(next));
                 blockSize = (blockSize - 1) & 0xFFFF;
-                *out++ = static_cast<uint8_t>(next);
+                *out++ = static_cast<uint8_t>(EntrySymbol(next));
                 ++count;
             }
         } else {
             uint32_t length = c - (256 - THRESHOLD);
-            const uint32_t pentry = t.ptTable[bits >> 56];
-            unsigned j = pentry & 0xFFFF;
-            if ((pentry >> 16) != kTreeMark) {
-                consume(pentry >> 16);
+            const uint16_t pentry = t.ptTable[bits >> 56];
+            unsigned j = EntrySymbol(pentry);
+            if (EntryLength(pentry) != kTreeMark) {
+                consume(EntryLength(pentry));
             } else {
                 uint64_t mask = 1ull << 55;
                 do {
@@ -242,12 +243,9 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
                 }
                 consume(t.ptLen[j]);
             }
-            uint32_t distance = 0;
-            if (j != 0) {
-                const unsigned extra = j - 1;
-                distance = (1u << extra) + (extra ? static_cast<uint32_t>(bits >> (64 - extra)) : 0);
-                consume(extra);
-            }
+            // Position code j: distance 0, or a 1 followed by the j - 1 bits that come next.
+            const uint32_t distance = static_cast<uint32_t>((((bits >> 1) | (1ull << 63)) >> 1) >> (63 - j));
+            consume(j - (j != 0));
             if (length > total - count) {
                 length = static_cast<uint32_t>(total - count);  // a match past the member's end
                 w.MarkCutShort();
@@ -259,6 +257,11 @@ DecodeStatus BlockDecoder::Run(BitInput &in, Window &w) {
             if (back > count) {
                 for (uint32_t k = 0; k < length; ++k)
                     d[k] = count + k < back ? ' ' : d[static_cast<std::ptrdiff_t>(k) - back];
+            } else if (back >= 16 && d + length + 16 <= safeEnd) {
+                // Most matches take one 16-byte copy.
+                const uint8_t *src = d - back;
+                std::memcpy(d, src, 16);
+                for (uint32_t k = 16; k < length; k += 16) std::memcpy(d + k, src + k, 16);
             } else if (back >= 8 && d + length + 8 <= safeEnd) {
                 const uint8_t *src = d - back;
                 for (uint32_t k = 0; k < length; k += 8) std::memcpy(d + k, src + k, 8);

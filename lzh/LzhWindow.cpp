@@ -46,7 +46,10 @@ bool Window::Reserve() {
 Window::Window(int dictionaryBits, uint64_t total, std::size_t chunk, ByteSink &sink)
     : m_sink(sink), m_history(uint64_t{1} << dictionaryBits), m_total(total), m_chunk(chunk) {
     m_slideAt = std::max<std::size_t>(kSlideAt, 4 * (chunk + m_history));
-    const std::size_t capacity = m_slideAt + chunk + kMaxMatch + 16;
+    // A member that ends before the slide needs no more than itself (small members, no large
+    // allocation each).
+    const std::size_t capacity =
+        total < m_slideAt ? static_cast<std::size_t>(total) + kMaxMatch + 16 : m_slideAt + chunk + kMaxMatch + 16;
     m_own.reset(new uint8_t[capacity]);
     m_buffer = m_own.get();
     m_safeEnd = m_buffer + capacity - 8;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/ErrorCodes.h"
 #include "lzh/LzhCodec.h"
@@ -18,27 +19,54 @@ using namespace archivers;
 
 namespace {
 
-class FileSource : public lzh::ByteSource {
+bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
+
+// Moves a read stream forward to pos: short steps read over the bytes in the stream's buffer
+// (a seek of the C library asks the system each time).
+bool SkipTo(std::FILE *f, uint64_t pos) {
+    constexpr uint64_t kShortStep = 16384;
+    const off_t at = ftello(f);
+    if (at < 0 || static_cast<uint64_t>(at) > pos || pos - static_cast<uint64_t>(at) > kShortStep) return Seek(f, pos);
+    char scratch[kShortStep];
+    const std::size_t n = static_cast<std::size_t>(pos - static_cast<uint64_t>(at));
+    return std::fread(scratch, 1, n, f) == n || Seek(f, pos);
+}
+
+// Reads from a place of the file without moving its position: one call per buffer of the
+// decoder, none to seek.
+class PlaceSource : public lzh::ByteSource {
 public:
-    explicit FileSource(std::FILE *f) : m_f(f) {}
-    std::size_t Read(uint8_t *buffer, std::size_t size) override { return std::fread(buffer, 1, size, m_f); }
+    PlaceSource(int fd, uint64_t at) : m_fd(fd), m_at(at) {}
+    std::size_t Read(uint8_t *buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, buffer, size, static_cast<off_t>(m_at));
+            if (n >= 0) {
+                m_at += static_cast<uint64_t>(n);
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) return 0;
+        }
+    }
 
 private:
-    std::FILE *m_f;
+    int m_fd;
+    uint64_t m_at;
 };
-
-bool Seek(std::FILE *f, uint64_t pos) { return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0; }
 
 }  // namespace
 
-int ReadArchive(const std::string &dosPath, Archive &a) {
+int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     a = Archive{};
     a.path = dosPath;
+    // Headers of small members lie in one buffer: the seeks over their data stay in it. (The
+    // buffer outlives the file.)
+    std::vector<char> buffer(1 << 16);
     platform::UniqueFile f(platform::OpenFile(dosPath, "rb"));
     if (!f) {
         a.error = platform::Sjis("書庫を開けません: ") + dosPath;
         return a.errorCode = kErrArcFileOpen;
     }
+    std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     fseeko(f.get(), 0, SEEK_END);
     a.fileSize = static_cast<uint64_t>(ftello(f.get()));
     auto first = FindFirstHeader(f.get());
@@ -50,7 +78,7 @@ int ReadArchive(const std::string &dosPath, Archive &a) {
     uint64_t pos = *first;
     a.end = pos;
     for (;;) {
-        if (!Seek(f.get(), pos)) break;
+        if (!SkipTo(f.get(), pos)) break;
         MemberHeader h;
         std::string err;
         HeaderStatus st = ReadHeader(f.get(), h, err);
@@ -67,6 +95,7 @@ int ReadArchive(const std::string &dosPath, Archive &a) {
         }
         pos = h.dataOffset + h.packedSize;
         a.end = pos;
+        if (!keepRaw) std::vector<uint8_t>().swap(h.raw);
         a.members.push_back(std::move(h));
     }
     return 0;
@@ -78,11 +107,7 @@ int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, 
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
-    if (!Seek(f, h.dataOffset)) {
-        error = platform::Sjis("書庫を読めません");
-        return kErrCannotRead;
-    }
-    FileSource src(f);
+    PlaceSource src(fileno(f), h.dataOffset);
     lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
     switch (r.status) {
     case lzh::DecodeStatus::Ok: break;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,14 +17,15 @@ struct Archive {
     uint64_t firstHeader = 0;  // > 0: behind a self-extracting stub
     uint64_t end = 0;          // position after the last member (before the end mark)
     uint64_t fileSize = 0;
-    std::vector<MemberHeader> members;
-    std::string error;  // set when the member list ended at damage
+    std::deque<MemberHeader> members;  // grows without moving what was read (a peak of one list)
+    std::string error;                 // set when the member list ended at damage
     int errorCode = 0;
 };
 
 // Reads the member list. Returns 0 or an error code; a list cut short by damage keeps the members
-// read so far, with a.error and a.errorCode set.
-int ReadArchive(const std::string &dosPath, Archive &a);
+// read so far, with a.error and a.errorCode set. keepRaw: the header bytes stay in the members
+// (needed only to copy them into a new archive).
+int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw = true);
 
 // Decodes one member from an open archive file into sink; returns 0 or an error code.
 int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);

@@ -49,9 +49,16 @@ std::string DefaultExtension(std::string path) {
 
 std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::string> &memberNames,
                                        std::vector<bool> *nameUsed) {
+    return SelectMembers(
+        s, memberNames.size(), [&](std::size_t i) -> const std::string & { return memberNames[i]; }, nameUsed);
+}
+
+std::vector<std::size_t> SelectMembers(const Session &s, std::size_t count,
+                                       const std::function<const std::string &(std::size_t)> &name,
+                                       std::vector<bool> *nameUsed) {
     std::vector<std::size_t> out;
     if (nameUsed) nameUsed->assign(s.names.size(), false);
-    for (std::size_t i = 0; i < memberNames.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (s.names.empty()) {
             out.push_back(i);
             continue;
@@ -59,7 +66,7 @@ std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::
         bool hit = false;
         for (std::size_t k = 0; k < s.names.size(); ++k) {
             std::string pattern = platform::ToBackslashes(s.names[k].Full());
-            if (MatchOne(s.opt.pathMatch, pattern, memberNames[i])) {
+            if (MatchOne(s.opt.pathMatch, pattern, name(i))) {
                 hit = true;
                 if (nameUsed) (*nameUsed)[k] = true;
             }

@@ -22,15 +22,14 @@ using namespace archivers;
 
 namespace {
 
-std::vector<std::string> Names(const Archive &a) {
-    std::vector<std::string> v;
-    for (const auto &m : a.members) v.push_back(m.name);
-    return v;
+std::vector<std::size_t> Select(const Session &s, const Archive &a, std::vector<bool> &used) {
+    return SelectMembers(
+        s, a.members.size(), [&](std::size_t i) -> const std::string & { return a.members[i].name; }, &used);
 }
 
 // Opens the archive and reports a failure; false when nothing can be done.
 bool Load(Session &s, Archive &a) {
-    int rc = ReadArchive(s.archive, a);
+    int rc = ReadArchive(s.archive, a, false);  // listing, testing and extracting copy no header
     if (rc != 0) {
         s.Fail(rc, a.error);
         return false;
@@ -88,7 +87,7 @@ int ListArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     s.Say(platform::Sjis("  元サイズ  圧縮後   率     日付     時刻   属性 方式  CRC   名前"));
     s.Say("---------- -------- ------ -------- -------- ---- ----- ---- ----------------");
     uint64_t total = 0, packed = 0;
@@ -122,7 +121,7 @@ int TestArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     int bad = 0;
@@ -157,7 +156,7 @@ int ExtractArchive(Session &s) {
     Archive a;
     if (!Load(s, a)) return s.result;
     std::vector<bool> used;
-    auto sel = SelectMembers(s, Names(a), &used);
+    auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     const bool withPaths = s.opt.command == 'x';
@@ -191,6 +190,7 @@ int ExtractArchive(Session &s) {
     };
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
+    const uint32_t processUmask = CurrentUmask();  // read once for all the members
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
@@ -274,7 +274,7 @@ int ExtractArchive(Session &s) {
             }
             continue;
         }
-        MemberFile file;
+        MemberFile file(processUmask);
         if (!file.Open(target)) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
@@ -297,11 +297,10 @@ int ExtractArchive(Session &s) {
         // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
         uint32_t attributes = h.attribute;
         if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode)) {
+        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }
-        SetUnixTime(target, h.mtime);
         ++done;
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }

@@ -1,5 +1,6 @@
 // One run of the main entry: its options, names, output text and result.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ int MakeSelfExtracting(Session &s);
 
 // Member selection by the command's names (all members when none are given).
 std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::string> &memberNames,
+                                       std::vector<bool> *nameUsed = nullptr);
+// The same over count names given by name(i), without a copy of them.
+std::vector<std::size_t> SelectMembers(const Session &s, std::size_t count,
+                                       const std::function<const std::string &(std::size_t)> &name,
                                        std::vector<bool> *nameUsed = nullptr);
 
 }  // namespace unlha

@@ -64,6 +64,8 @@ TEST(Codec, RoundTripsEveryEncodedMethod) {
              for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i * 7919 % 3) ? 'x' : 'y';
              return v;
          }()},
+        // Just short of the sliding buffer: the decoder's buffer is sized to the member.
+        {"text a byte short of the sliding buffer", TextSample((std::size_t{1} << 20) - 1)},
         // Longer than the decoder's output buffer, which slides: matches reach across each slide.
         {"text and random past the sliding buffer",
          [] {

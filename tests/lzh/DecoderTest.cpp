@@ -208,9 +208,9 @@ TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged) {
     }
 }
 
-TEST(LzhCrc, EightBytesAtATimeMatchesTheTable) {
+TEST(LzhCrc, SixteenBytesAtATimeMatchesTheTable) {
     const Bytes data = SampleBinary(5000, 11);
-    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 4999u}) {
+    for (std::size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 32u, 4999u}) {
         EXPECT_EQ(UpdateCrc16Fast(0x1234, data.data(), length),
                   UpdateCrc16(SharedCrcTable(), 0x1234, data.data(), length));
         EXPECT_EQ(UpdateCrc16Fast(0, data.data(), length), Crc16(data.data(), length));
