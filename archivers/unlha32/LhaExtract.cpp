@@ -192,6 +192,8 @@ int ExtractArchive(Session &s) {
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
+    MemberPlaces places(dest);
+    const uint32_t umask = CurrentUmask();
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
@@ -219,7 +221,7 @@ int ExtractArchive(Session &s) {
             s.warning = true;
         }
         const std::string &rel = confined->path;
-        MemberPlace place = PrepareMemberPlace(dest, rel, h.IsDirectory());
+        MemberPlace place = places.Prepare(rel, h.IsDirectory());
         if (place.result == MemberPlace::Result::ThroughLink) {
             s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
@@ -274,8 +276,9 @@ int ExtractArchive(Session &s) {
             }
             continue;
         }
-        MemberFile file;
-        if (!file.Open(target)) {
+        MemberFile file(umask);
+        // A new name given for the member stays in the same folder.
+        if (!(target == place.path ? file.Open(place.folder, place.name) : file.Open(target))) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }
@@ -297,11 +300,10 @@ int ExtractArchive(Session &s) {
         // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
         uint32_t attributes = h.attribute;
         if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode)) {
+        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }
-        SetUnixTime(target, h.mtime);
         ++done;
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }

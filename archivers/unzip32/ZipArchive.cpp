@@ -365,13 +365,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         if (!in.Failed()) {
             std::size_t used = 0, made = 0;
             switch (libdeflate_deflate_decompress_ex(whole.d, packed, got, plain, std::size_t(e.size), &used, &made)) {
-            case LIBDEFLATE_SUCCESS:
-                for (std::size_t done = 0; done < made;) {
-                    std::size_t piece = std::min(kChunk, made - done);
-                    if (!emit(plain + done, piece)) break;
-                    done += piece;
-                }
-                break;
+            case LIBDEFLATE_SUCCESS: emit(plain, made); break;
             case LIBDEFLATE_INSUFFICIENT_SPACE: tooLong = true; break;
             default: streamError = true; break;
             }
