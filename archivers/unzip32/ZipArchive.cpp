@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50;
 constexpr uint32_t kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
 constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kOutChunk = 1 << 18;  // decoded bytes of a streamed member handed on at a time
 
 void SetNameFromUtf8(ZipEntry &e, const std::string &utf8) { e.name = NameFromUtf8(utf8, e.nameLossy); }
 
@@ -350,7 +351,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         return true;
     };
-    std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kChunk]), outBuf(new unsigned char[kChunk]);
+    std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kChunk]), outBuf(new unsigned char[kOutChunk]);
     bool streamError = false;
     if (e.method == 0) {
         std::size_t n;
@@ -387,13 +388,13 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
                 }
             }
             z.next_out = outBuf.get();
-            z.avail_out = kChunk;
+            z.avail_out = uInt(kOutChunk);
             zr = inflate(&z, Z_NO_FLUSH);
             if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
                 streamError = true;
                 break;
             }
-            if (!emit(outBuf.get(), kChunk - z.avail_out)) break;
+            if (!emit(outBuf.get(), kOutChunk - z.avail_out)) break;
         }
         inflateEnd(&z);
     } else if (e.method == 12) {
@@ -410,13 +411,13 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
                 }
             }
             b.next_out = reinterpret_cast<char *>(outBuf.get());
-            b.avail_out = kChunk;
+            b.avail_out = unsigned(kOutChunk);
             br = BZ2_bzDecompress(&b);
             if (br != BZ_OK && br != BZ_STREAM_END) {
                 streamError = true;
                 break;
             }
-            if (!emit(outBuf.get(), kChunk - b.avail_out)) break;
+            if (!emit(outBuf.get(), kOutChunk - b.avail_out)) break;
         }
         BZ2_bzDecompressEnd(&b);
     } else {  // 9: Deflate64
