@@ -134,7 +134,9 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
             if (action == OverwritePolicy::Action::Skip) continue;
             // A new name given for the member stays in the same folder.
-            ready = target == place.path ? file.OpenReplacement(place.folder, place.name) : file.Open(target);
+            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+            ready = target == place.path ? file.OpenReplacement(place.folder, place.name)
+                                         : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
         }
         if (!ready) {
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));

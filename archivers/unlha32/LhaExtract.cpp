@@ -277,8 +277,13 @@ int ExtractArchive(Session &s) {
             continue;
         }
         MemberFile file(umask);
-        // A new name given for the member stays in the same folder.
-        if (!(target == place.path ? file.Open(place.folder, place.name) : file.Open(target))) {
+        auto open = [&] {
+            if (target == place.path) return file.Open(place.folder, place.name);
+            // A new name given for the member stays in the same folder.
+            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+            return renamed && !renamed->empty() && file.Open(place.folder, *renamed);
+        };
+        if (!open()) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }

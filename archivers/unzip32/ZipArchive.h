@@ -74,9 +74,9 @@ private:
     bool m_overlapping = false;
 };
 
+using archivers::ArchiveReader;
 using archivers::Get16;
 using archivers::Get32;
 using archivers::Get64;
-using archivers::ArchiveReader;
 
 }  // namespace unzip32
