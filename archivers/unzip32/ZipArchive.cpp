@@ -411,13 +411,13 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
                 }
             }
             b.next_out = reinterpret_cast<char *>(outBuf.get());
-            b.avail_out = unsigned(kOutChunk);
+            b.avail_out = unsigned(kChunk);  // bzip2 is slow enough per byte: the buffer stays small
             br = BZ2_bzDecompress(&b);
             if (br != BZ_OK && br != BZ_STREAM_END) {
                 streamError = true;
                 break;
             }
-            if (!emit(outBuf.get(), kOutChunk - b.avail_out)) break;
+            if (!emit(outBuf.get(), kChunk - b.avail_out)) break;
         }
         BZ2_bzDecompressEnd(&b);
     } else {  // 9: Deflate64
