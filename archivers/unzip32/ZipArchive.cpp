@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Deflate64.h"
+#include "Inflate.h"
 #include "common/MemberPath.h"
 #include "platform/Cp932.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50;
 constexpr uint32_t kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
 constexpr std::size_t kChunk = 1 << 16;
-constexpr std::size_t kOutChunk = 1 << 18;  // decoded bytes of a streamed member handed on at a time
 
 void SetNameFromUtf8(ZipEntry &e, const std::string &utf8) { e.name = NameFromUtf8(utf8, e.nameLossy); }
 
@@ -351,7 +351,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         return true;
     };
-    std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kChunk]), outBuf(new unsigned char[kOutChunk]);
+    std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kChunk]), outBuf(new unsigned char[kChunk]);
     bool streamError = false;
     if (e.method == 0) {
         std::size_t n;
@@ -375,28 +375,9 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         whole.busy = false;
     } else if (e.method == 8) {
-        z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK) return kErrNoMemory;
-        int zr = Z_OK;
-        while (zr != Z_STREAM_END) {
-            if (z.avail_in == 0) {
-                z.avail_in = uInt(in.Next(inBuf.get(), kChunk));
-                z.next_in = inBuf.get();
-                if (z.avail_in == 0) {
-                    streamError = true;
-                    break;
-                }
-            }
-            z.next_out = outBuf.get();
-            z.avail_out = uInt(kOutChunk);
-            zr = inflate(&z, Z_NO_FLUSH);
-            if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
-                streamError = true;
-                break;
-            }
-            if (!emit(outBuf.get(), kOutChunk - z.avail_out)) break;
-        }
-        inflateEnd(&z);
+        InflateDecoder d;
+        auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
+        streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     } else if (e.method == 12) {
         bz_stream b{};
         if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return kErrNoMemory;
@@ -411,7 +392,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
                 }
             }
             b.next_out = reinterpret_cast<char *>(outBuf.get());
-            b.avail_out = unsigned(kChunk);  // bzip2 is slow enough per byte: the buffer stays small
+            b.avail_out = unsigned(kChunk);
             br = BZ2_bzDecompress(&b);
             if (br != BZ_OK && br != BZ_STREAM_END) {
                 streamError = true;
