@@ -40,6 +40,16 @@ uint32_t LitEntry(int sym) {
 uint32_t DistEntry(int sym) { return sym < 30 ? Make(kDistBase[sym], kDistExtra[sym], kLength) : Make(0, 0, kBad); }
 uint32_t CodeEntry(int sym) { return Make(uint32_t(sym), 0, kLiteral); }
 
+// Bytes with their bits in reverse order.
+const struct Reversed {
+    uint8_t bytes[256];
+    constexpr Reversed() : bytes() {
+        for (int i = 0; i < 256; ++i)
+            for (int b = 0; b < 8; ++b) bytes[i] |= uint8_t(((i >> b) & 1) << (7 - b));
+    }
+    uint8_t operator[](std::size_t i) const { return bytes[i]; }
+} kReversed;
+
 // Canonical codes of lengths[0..n) into a table read with the bits as they come (first bit lowest).
 // An over-subscribed set fails; an incomplete one only when it is more than a single one-bit code
 // (never for the code-length code: mayBeIncomplete false).
@@ -65,8 +75,8 @@ bool Build(std::vector<uint32_t> &table, const uint8_t *lengths, int n, int bits
     for (int sym = 0; sym < n; ++sym) {
         const int len = lengths[sym];
         if (!len) continue;
-        uint32_t code = next[len]++, reversed = 0;
-        for (int i = 0; i < len; ++i) reversed |= ((code >> i) & 1) << (len - 1 - i);
+        const uint32_t code = next[len]++;
+        const uint32_t reversed = (uint32_t(kReversed[code & 0xFF]) << 8 | kReversed[(code >> 8) & 0xFF]) >> (16 - len);
         const uint32_t e = entry(sym) | uint32_t(len);
         if (len <= bits) {
             for (uint32_t k = reversed; k < (1u << bits); k += 1u << len) table[k] = e;
@@ -213,6 +223,35 @@ bool InflateDecoder::Copy(uint32_t distance, uint32_t length) {
 bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
     unsigned char *out = m_out.get();
     for (;;) {
+        // Room in the window for any match and 8 bytes more, 8 bytes of input at hand (so no zero
+        // bytes past its end in the bit buffer): symbols without checks of either.
+        while (m_pos + 258 + 8 <= kOut && m_inEnd - m_inPos >= 8) {
+            Refill();
+            uint32_t e = Lookup(lit, kLitBits, m_bits);
+            Take(int(LengthOf(e)));
+            if (KindOf(e) == kLiteral) {
+                out[m_pos++] = uint8_t(ValueOf(e));
+                continue;
+            }
+            if (KindOf(e) != kLength) return KindOf(e) == kEnd;
+            const uint32_t length = ValueOf(e) + Take(int(ExtraOf(e)));
+            e = Lookup(dist, kDistBits, m_bits);
+            Take(int(LengthOf(e)));
+            if (KindOf(e) != kLength) return false;
+            const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
+            if (distance <= m_pos && distance >= 8) {
+                unsigned char *d = out + m_pos;
+                const unsigned char *from = d - distance;
+                for (uint32_t k = 0; k < length; k += 8) {
+                    uint64_t v;
+                    std::memcpy(&v, from + k, 8);
+                    std::memcpy(d + k, &v, 8);
+                }
+                m_pos += length;
+            } else if (!Copy(distance, length)) {
+                return false;
+            }
+        }
         // One refill covers a length code with its extra bits and a distance code with its own:
         // 15 + 5 + 15 + 13 bits.
         Refill();
@@ -230,7 +269,20 @@ bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
         Take(int(LengthOf(e)));
         if (KindOf(e) != kLength) return false;
         const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
-        if (m_count < m_padding || !Copy(distance, length)) return false;
+        if (m_count < m_padding) return false;
+        if (distance <= m_pos && distance >= 8 && m_pos + length + 8 <= kOut) {
+            // The common case of Copy, here in the loop.
+            unsigned char *d = out + m_pos;
+            const unsigned char *from = d - distance;
+            for (uint32_t k = 0; k < length; k += 8) {
+                uint64_t v;
+                std::memcpy(&v, from + k, 8);
+                std::memcpy(d + k, &v, 8);
+            }
+            m_pos += length;
+        } else if (!Copy(distance, length)) {
+            return false;
+        }
     }
 }
 
@@ -244,7 +296,7 @@ bool InflateDecoder::Dynamic() {
         if (!Need(3)) return false;
         lengths[order[i]] = uint8_t(Take(3));
     }
-    std::vector<uint32_t> codes;
+    std::vector<uint32_t> &codes = m_codes;
     if (!Build(codes, lengths, 19, kCodeBits, CodeEntry, false)) return false;
     std::memset(lengths, 0, sizeof lengths);
     uint32_t index = 0;

@@ -37,7 +37,7 @@ private:
     int m_padding = 0;  // zero bits put in after the end of the input (the top of m_bits)
     std::size_t m_pos = 0, m_flushed = 0;
     bool m_wrapped = false;
-    std::vector<uint32_t> m_lit, m_dist;
+    std::vector<uint32_t> m_lit, m_dist, m_codes;
 };
 
 }  // namespace unzip32
