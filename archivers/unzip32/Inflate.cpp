@@ -38,6 +38,18 @@ uint32_t LitEntry(int sym) {
     return Make(0, 0, kBad);
 }
 uint32_t DistEntry(int sym) { return sym < 30 ? Make(kDistBase[sym], kDistExtra[sym], kLength) : Make(0, 0, kBad); }
+// Deflate64: length code 285 is 3 + 16 extra bits, distance codes 30 and 31 reach 64 KiB back.
+uint32_t LitEntry64(int sym) { return sym == 285 ? Make(3, 16, kLength) : LitEntry(sym); }
+uint32_t DistEntry64(int sym) {
+    if (sym == 30) return Make(32769, 14, kLength);
+    if (sym == 31) return Make(49153, 14, kLength);
+    return DistEntry(sym);
+}
+
+struct Fixed {
+    std::vector<uint32_t> lit, dist;
+};
+Fixed FixedTables(bool deflate64);
 uint32_t CodeEntry(int sym) { return Make(uint32_t(sym), 0, kLiteral); }
 
 // Bytes with their bits in reverse order.
@@ -91,6 +103,20 @@ bool Build(std::vector<uint32_t> &table, const uint8_t *lengths, int n, int bits
         for (uint32_t k = reversed >> bits; k < subSize; k += 1u << (len - bits)) table[base + k] = e;
     }
     return true;
+}
+
+Fixed FixedTables(bool deflate64) {
+    uint8_t l[288];
+    int i = 0;
+    for (; i < 144; ++i) l[i] = 8;
+    for (; i < 256; ++i) l[i] = 9;
+    for (; i < 280; ++i) l[i] = 7;
+    for (; i < 288; ++i) l[i] = 8;
+    Fixed f;
+    Build(f.lit, l, 288, kLitBits, deflate64 ? LitEntry64 : LitEntry, false);
+    std::memset(l, 5, 32);  // 30 and 31 among them, which only Deflate64 may use
+    Build(f.dist, l, 32, kDistBits, deflate64 ? DistEntry64 : DistEntry, false);
+    return f;
 }
 
 inline uint32_t Lookup(const uint32_t *table, int bits, uint64_t b) {
@@ -235,11 +261,13 @@ bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
             }
             if (KindOf(e) != kLength) return KindOf(e) == kEnd;
             const uint32_t length = ValueOf(e) + Take(int(ExtraOf(e)));
+            if (m_count < kMaxBits + 14) Refill();  // only after the 16 extra bits of Deflate64
             e = Lookup(dist, kDistBits, m_bits);
             Take(int(LengthOf(e)));
             if (KindOf(e) != kLength) return false;
             const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
-            if (distance <= m_pos && distance >= 8) {
+            if (m_count < m_padding) return false;  // that refill met the end of the input
+            if (distance <= m_pos && distance >= 8 && m_pos + length + 8 <= kOut) {
                 unsigned char *d = out + m_pos;
                 const unsigned char *from = d - distance;
                 for (uint32_t k = 0; k < length; k += 8) {
@@ -265,6 +293,7 @@ bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
         }
         if (KindOf(e) != kLength) return KindOf(e) == kEnd && m_count >= m_padding;
         const uint32_t length = ValueOf(e) + Take(int(ExtraOf(e)));
+        if (m_count < kMaxBits + 14) Refill();
         e = Lookup(dist, kDistBits, m_bits);
         Take(int(LengthOf(e)));
         if (KindOf(e) != kLength) return false;
@@ -290,7 +319,7 @@ bool InflateDecoder::Dynamic() {
     static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     if (!Need(14)) return false;
     const uint32_t nlen = Take(5) + 257, ndist = Take(5) + 1, ncode = Take(4) + 4;
-    if (nlen > 286 || ndist > 30) return false;
+    if (nlen > 286 || ndist > (m_deflate64 ? 32u : 30u)) return false;
     uint8_t lengths[320] = {};
     for (uint32_t i = 0; i < ncode; ++i) {
         if (!Need(3)) return false;
@@ -327,8 +356,8 @@ bool InflateDecoder::Dynamic() {
         while (rep--) lengths[index++] = len;
     }
     if (lengths[256] == 0) return false;
-    if (!Build(m_lit, lengths, int(nlen), kLitBits, LitEntry, true) ||
-        !Build(m_dist, lengths + nlen, int(ndist), kDistBits, DistEntry, true))
+    if (!Build(m_lit, lengths, int(nlen), kLitBits, m_deflate64 ? LitEntry64 : LitEntry, true) ||
+        !Build(m_dist, lengths + nlen, int(ndist), kDistBits, m_deflate64 ? DistEntry64 : DistEntry, true))
         return false;
     return Codes(m_lit.data(), m_dist.data());
 }
@@ -344,29 +373,13 @@ bool InflateDecoder::Run(const Read &read, const Emit &emit) {
     m_count = m_padding = 0;
     m_pos = m_flushed = 0;
     m_wrapped = false;
-    static const std::vector<uint32_t> fixedLit = [] {
-        uint8_t l[288];
-        int i = 0;
-        for (; i < 144; ++i) l[i] = 8;
-        for (; i < 256; ++i) l[i] = 9;
-        for (; i < 280; ++i) l[i] = 7;
-        for (; i < 288; ++i) l[i] = 8;
-        std::vector<uint32_t> t;
-        Build(t, l, 288, kLitBits, LitEntry, false);
-        return t;
-    }();
-    static const std::vector<uint32_t> fixedDist = [] {
-        uint8_t l[32];
-        std::memset(l, 5, sizeof l);  // 30 and 31 among them, which no stream may use
-        std::vector<uint32_t> t;
-        Build(t, l, 32, kDistBits, DistEntry, false);
-        return t;
-    }();
+    static const Fixed fixed = FixedTables(false), fixed64 = FixedTables(true);
+    const Fixed &f = m_deflate64 ? fixed64 : fixed;
     for (;;) {
         if (!Need(3)) return false;
         const uint32_t last = Take(1), type = Take(2);
         const bool ok = type == 0   ? Stored()
-                        : type == 1 ? Codes(fixedLit.data(), fixedDist.data())
+                        : type == 1 ? Codes(f.lit.data(), f.dist.data())
                         : type == 2 ? Dynamic()
                                     : false;
         if (!ok) return false;

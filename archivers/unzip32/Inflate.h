@@ -1,4 +1,5 @@
-// Streaming decoder of deflate data for members too large to decode whole: table lookups of whole
+// Streaming decoder of deflate data (members too large to decode whole) and of Deflate64 (a 64 KiB
+// window, length code 285 = 3 + 16 extra bits, distance codes 30 and 31): table lookups of whole
 // codes, a 64-bit bit buffer, and a 256 KiB circular window handed on as it fills.
 #pragma once
 #include <cstddef>
@@ -13,6 +14,7 @@ class InflateDecoder {
 public:
     using Read = std::function<std::size_t(unsigned char *, std::size_t)>;  // 0 = no more input
     using Emit = std::function<bool(const unsigned char *, std::size_t)>;   // false = stop
+    explicit InflateDecoder(bool deflate64 = false) : m_deflate64(deflate64) {}
     // True when the final block ended cleanly; false on damaged data, early end or a stop.
     bool Run(const Read &read, const Emit &emit);
 
@@ -27,6 +29,7 @@ private:
     bool Copy(uint32_t distance, uint32_t length);
     bool Flush();
 
+    bool m_deflate64;
     const Read *m_read = nullptr;
     const Emit *m_emit = nullptr;
     std::unique_ptr<unsigned char[]> m_in, m_out;

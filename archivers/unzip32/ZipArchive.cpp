@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "Deflate64.h"
 #include "Inflate.h"
 #include "common/MemberPath.h"
 #include "platform/Cp932.h"
@@ -402,7 +401,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         BZ2_bzDecompressEnd(&b);
     } else {  // 9: Deflate64
-        Deflate64Decoder d;
+        InflateDecoder d(true);
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
         streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     }
