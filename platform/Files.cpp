@@ -210,6 +210,14 @@ bool SetFileAttributes(std::string_view dosPath, uint32_t attributes) {
     return true;
 }
 
+void StoreNewFileAttributeBits(int fd, uint32_t attributes) {
+    const uint32_t bits = attributes & kXattrBits;
+    if (bits == FILE_ATTRIBUTE_ARCHIVE) return;
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "0x%x", bits);
+    fsetxattr(fd, kDosAttribXattr, text, static_cast<std::size_t>(len), 0);
+}
+
 bool GetFileTimes(std::string_view dosPath, FileTimes &out) {
     auto native = Native(dosPath);
     struct stat st {};

@@ -23,6 +23,9 @@ inline constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 // archive/system kept in user.DOSATTRIB where the file system allows it.
 uint32_t GetFileAttributes(std::string_view dosPath);
 bool SetFileAttributes(std::string_view dosPath, uint32_t attributes);
+// Records the archive/system bits of attributes on a file just created and still open (a file
+// without the record reads as archive only, which then needs none).  Best effort.
+void StoreNewFileAttributeBits(int fd, uint32_t attributes);
 
 // File times as seconds since 1970 UTC (creation = change time on Linux when unsettable).
 struct FileTimes {

@@ -1,10 +1,14 @@
 // Reading archive files: little-endian fields and reads at an offset.
 #pragma once
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace archivers {
 
@@ -14,10 +18,47 @@ inline uint32_t Get32(const unsigned char *p) {
 }
 inline uint64_t Get64(const unsigned char *p) { return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32); }
 
-// Reads exactly n bytes at offset.
-inline bool ReadAt(std::FILE *f, uint64_t offset, void *buf, std::size_t n) {
-    if (fseeko(f, off_t(offset), SEEK_SET) != 0) return false;
-    return std::fread(buf, 1, n, f) == n;
-}
+// Reads at offsets of an open archive through one window of its bytes, without moving the file's
+// position: headers and the data of small members next to each other cost one system call, large
+// reads go straight into the caller's buffer.
+class ArchiveReader {
+public:
+    static constexpr std::size_t kWindow = 1 << 17;
+    void Reset(std::FILE *f) {
+        m_fd = f ? fileno(f) : -1;
+        m_length = 0;
+    }
+    // Exactly n bytes at offset.
+    bool ReadAt(uint64_t offset, void *buf, std::size_t n) {
+        auto *out = static_cast<unsigned char *>(buf);
+        if (offset >= m_start && offset - m_start <= m_length && n <= m_length - (offset - m_start)) {
+            std::memcpy(out, m_window.get() + (offset - m_start), n);
+            return true;
+        }
+        if (n >= kWindow / 2) return Pread(offset, out, n) == n;
+        if (!m_window) m_window.reset(new unsigned char[kWindow]);
+        m_start = offset;
+        m_length = Pread(offset, m_window.get(), kWindow);
+        if (m_length < n) return false;
+        std::memcpy(out, m_window.get(), n);
+        return true;
+    }
+
+private:
+    std::size_t Pread(uint64_t offset, unsigned char *p, std::size_t n) const {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(m_fd, p + done, n - done, off_t(offset + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += std::size_t(r);
+        }
+        return done;
+    }
+    int m_fd = -1;
+    std::unique_ptr<unsigned char[]> m_window;
+    uint64_t m_start = 0;
+    std::size_t m_length = 0;
+};
 
 }  // namespace archivers

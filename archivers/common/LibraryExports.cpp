@@ -26,7 +26,7 @@ void FillMemberInfo(MemberInfo *info, std::string_view name, uint64_t size, uint
 
 int RunGuarded(LibraryState &state, CommandCore core, TansuWindow owner, const char *command, char *output,
                uint32_t size) {
-    OutputBuffer out(output, size);
+    OutputBuffer out(output, size, false);  // only the caller's buffer is read
     RunningGuard guard(state.running);
     if (!guard.Acquired()) return kErrAlreadyRunning;
     if (!command) return kErrCommandName;

@@ -1,6 +1,13 @@
 #include "MemberFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -54,69 +61,155 @@ bool CreateFolders(std::string_view dest, std::string_view relFolder) {
     return true;
 }
 
-bool MemberFile::Open(const std::string &target) {
-    Discard();
-    m_target = target;
-    m_failed = false;
-    m_temp = platform::GetTempFileName(platform::FolderPart(target), "TNS");
-    if (m_temp.empty()) return false;
-    // The file exists and is empty: opened without truncating it, which on ext4 would make its close
-    // wait for the data to be written out.
-    m_file = platform::OpenFile(m_temp, "r+b");
-    if (!m_file) {
-        platform::DeleteFile(m_temp);
-        m_temp.clear();
-        return false;
+namespace {
+
+constexpr std::size_t kBuffer = 1 << 16;  // smaller writes are gathered up to this
+constexpr std::size_t kDirect = 1 << 15;  // a write of this or more into an empty buffer goes straight out
+
+bool WriteAll(int fd, const unsigned char *p, std::size_t n) {
+    while (n) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= std::size_t(w);
     }
     return true;
 }
 
-bool MemberFile::Write(const void *data, std::size_t size) {
-    if (!m_file || m_failed) return false;
-    if (size && std::fwrite(data, 1, size, m_file) != size) m_failed = true;
+}  // namespace
+
+MemberFile::Opened MemberFile::OpenNew(int folder, const std::string &name) {
+    Discard();
+    m_failed = false;
+    // Made with the mode any Unix tool gives a new file (0666 through the umask); Commit changes it
+    // only when the member wants another.
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? Opened::Exists : Opened::Failed;
+    m_folder = folder;
+    m_fd = fd;
+    m_name = name;
+    return Opened::New;
+}
+
+bool MemberFile::OpenReplacement(int folder, const std::string &name) {
+    Discard();
+    m_failed = false;
+    static std::atomic<unsigned> counter{0};
+    const unsigned start = unsigned(::getpid()) * 2654435761u ^ unsigned(::time(nullptr)) ^ counter++ * 40503u;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        char temp[16];
+        std::snprintf(temp, sizeof temp, "TNS%04X.TMP", (start + i) & 0xFFFF);
+        int fd = ::openat(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_folder = folder;
+            m_fd = fd;
+            m_name = name;
+            m_temp = temp;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool MemberFile::Open(int folder, const std::string &name) {
+    switch (OpenNew(folder, name)) {
+    case Opened::New: return true;
+    case Opened::Exists: return OpenReplacement(folder, name);
+    case Opened::Failed: return false;
+    }
+    return false;
+}
+
+bool MemberFile::Open(const std::string &target) {
+    Discard();
+    auto folder = platform::ToNativePath(platform::FolderPart(target));
+    auto name = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+    if (!folder || !name || name->empty()) return false;
+    int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!Open(fd, *name)) {
+        ::close(fd);
+        return false;
+    }
+    m_ownFolder = true;
+    return true;
+}
+
+bool MemberFile::Flush() {
+    if (m_used && !WriteAll(m_fd, m_buffer.get(), m_used)) m_failed = true;
+    m_used = 0;
     return !m_failed;
+}
+
+bool MemberFile::Write(const void *data, std::size_t size) {
+    if (m_fd < 0 || m_failed) return false;
+    const auto *p = static_cast<const unsigned char *>(data);
+    if (m_used && m_used + size > kBuffer && !Flush()) return false;
+    if (m_used == 0 && size >= kDirect) {
+        if (!WriteAll(m_fd, p, size)) m_failed = true;
+        return !m_failed;
+    }
+    if (!m_buffer) m_buffer.reset(new unsigned char[kBuffer]);
+    std::memcpy(m_buffer.get() + m_used, p, size);
+    m_used += size;
+    return true;
 }
 
 bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode,
                         std::optional<int64_t> exactTime) {
-    if (!m_file) return false;
-    bool ok = !m_failed && std::fflush(m_file) == 0;
+    if (m_fd < 0) return false;
+    bool ok = !m_failed && Flush();
     if (ok) {
-        // Time and mode through the open file, without looking its path up again.  The temporary
-        // file was made 0600; the member gets what any Unix tool gives a new file.
+        // Time, mode and attributes through the open file, without looking its path up again.
         NormaliseDosDateTime(dosDate, dosTime);
         const time_t seconds = time_t(exactTime ? *exactTime : platform::DosDateTimeToUnix(dosDate, dosTime));
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ::futimens(fileno(m_file), times);
+        ::futimens(m_fd, times);
+        const uint32_t umask = m_umask ? *m_umask : CurrentUmask();
         const bool readOnly = setAttributes && (attributes & platform::FILE_ATTRIBUTE_READONLY);
-        ::fchmod(fileno(m_file), mode_t(ExtractedFileMode(unixMode, readOnly, m_umask ? *m_umask : CurrentUmask())));
+        const uint32_t dos = setAttributes
+                                 ? attributes & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
+                                                 platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE)
+                                 : 0;
+        uint32_t mode = ExtractedFileMode(unixMode, readOnly, umask);
+        if (dos && !readOnly) mode |= S_IWUSR;  // a file with attributes and without read-only is writable
+        // A temporary file was made 0600; one made in place has 0666 through the umask already.
+        if (!m_temp.empty() || mode != (0666 & ~umask)) ::fchmod(m_fd, mode_t(mode));
+        if (dos) platform::StoreNewFileAttributeBits(m_fd, dos);
     }
-    ok = (std::fclose(m_file) == 0) && ok;
-    m_file = nullptr;
+    ok = ::close(m_fd) == 0 && ok;
+    m_fd = -1;
+    if (ok && !m_temp.empty()) ok = ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0;
     if (!ok) {
         Discard();
         return false;
     }
-    if (!platform::ReplaceFileByRename(m_temp, m_target)) {
-        Discard();
-        return false;
-    }
     m_temp.clear();
-    uint32_t dos = attributes & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
-                                 platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE);
-    if (setAttributes && dos) platform::SetFileAttributes(m_target, dos);  // a new file has none of them
+    m_name.clear();
+    CloseFolder();
     return true;
 }
 
+void MemberFile::CloseFolder() {
+    if (m_ownFolder) ::close(m_folder);
+    m_ownFolder = false;
+    m_folder = -1;
+}
+
 void MemberFile::Discard() {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
-    if (!m_temp.empty()) {
-        platform::DeleteFile(m_temp);
-        m_temp.clear();
-    }
+    // What this file wrote goes: its temporary file, or the new file under the member's name.
+    const std::string &written = m_temp.empty() ? m_name : m_temp;
+    if (!written.empty() && m_folder >= 0) ::unlinkat(m_folder, written.c_str(), 0);
+    m_temp.clear();
+    m_name.clear();
+    m_used = 0;
+    CloseFolder();
 }
 
 std::string AttributeText(uint32_t a) {

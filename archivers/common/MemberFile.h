@@ -1,9 +1,11 @@
-// Writing one extracted member: folders under the destination, a temporary file next to the
-// target, and one rename into place only when the member came out whole.
+// Writing one extracted member: folders under the destination, and the member file — written under
+// its own name when nothing stood there, otherwise a temporary file next to the target renamed into
+// place only when the member came out whole.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +28,16 @@ public:
     MemberFile(const MemberFile &) = delete;
     MemberFile &operator=(const MemberFile &) = delete;
 
-    bool Open(const std::string &target);  // target: DOS path; its folder must exist
+    enum class Opened { New, Exists, Failed };
+    // folder: an open folder, kept open by the caller until Commit or Discard; name: native name in it.
+    // A file that is not there yet is created and written under its own name (removed again unless
+    // committed): New.  Exists: something stands there and nothing was opened.
+    Opened OpenNew(int folder, const std::string &name);
+    // Writes a temporary file in folder that Commit renames over name: what stands there (a file or
+    // a link) is replaced only by a whole member and is kept when the member fails.
+    bool OpenReplacement(int folder, const std::string &name);
+    bool Open(int folder, const std::string &name);  // OpenNew, else OpenReplacement
+    bool Open(const std::string &target);            // target: DOS path; its folder must exist
     bool Write(const void *data, std::size_t size);
     // Puts the file in place and sets its time (DOS local time) and, when given, its attributes.
     // unixMode (0 = none): permission bits stored by a Unix archiver.  The file's mode is
@@ -37,8 +48,13 @@ public:
     void Discard();
 
 private:
-    std::FILE *m_file = nullptr;
-    std::string m_temp, m_target;
+    bool Flush();
+    void CloseFolder();
+    int m_folder = -1, m_fd = -1;
+    bool m_ownFolder = false;    // opened by Open(target)
+    std::string m_name, m_temp;  // native names in m_folder; m_temp empty: written under m_name
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_used = 0;
     bool m_failed = false;
     std::optional<uint32_t> m_umask;
 };

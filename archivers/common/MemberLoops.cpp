@@ -68,6 +68,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     OverwritePolicy policy(owner, settings.rules);
     Progress progress(owner, Msg("展開中"), TotalSize(source, picked));
     const uint32_t umask = CurrentUmask();
+    MemberPlaces places(dest);
     auto fail = [&](int er) { result = WorseResult(result, er); };
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
@@ -87,7 +88,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         const bool folderMember = facts.kind == MemberFacts::Kind::Folder;
         if (folderMember && !settings.withPaths) continue;
         if (!settings.withPaths) rel = platform::FileNamePart(rel);
-        MemberPlace place = PrepareMemberPlace(dest, rel, folderMember);
+        MemberPlace place = places.Prepare(rel, folderMember);
         if (place.result == MemberPlace::Result::ThroughLink) {
             out.Append(ThroughLinkNote(name, place.path));
             fail(TANSU_ARC_OK_WARNING);
@@ -115,20 +116,29 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             fail(er == kOk ? kErrNotSupport : er);
             continue;
         }
-        std::string target = place.path;
-        std::string note;
-        uint16_t date = facts.dosDate, time = facts.dosTime;
-        NormaliseDosDateTime(date, time);
-        const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
-        auto action = policy.Decide(target, memberTime, note);
-        if (!note.empty()) {
-            out.Append(note);
-            fail(TANSU_ARC_OK_WARNING);
-        }
-        if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
-        if (action == OverwritePolicy::Action::Skip) continue;
+        // A new file is created at once; the overwrite rules speak only when something stands there.
         MemberFile file(umask);
-        if (!file.Open(target)) {
+        std::string target = place.path;
+        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
+        bool ready = opened == MemberFile::Opened::New;
+        if (opened == MemberFile::Opened::Exists) {
+            std::string note;
+            uint16_t date = facts.dosDate, time = facts.dosTime;
+            NormaliseDosDateTime(date, time);
+            const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
+            auto action = policy.Decide(target, memberTime, note);
+            if (!note.empty()) {
+                out.Append(note);
+                fail(TANSU_ARC_OK_WARNING);
+            }
+            if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
+            if (action == OverwritePolicy::Action::Skip) continue;
+            // A new name given for the member stays in the same folder.
+            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+            ready = target == place.path ? file.OpenReplacement(place.folder, place.name)
+                                         : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
+        }
+        if (!ready) {
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));
             fail(kErrFileOpen);
             continue;

@@ -1,10 +1,10 @@
 #include "MemberPlace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cerrno>
 
 #include "common/MemberFile.h"
 #include "platform/Cp932.h"
@@ -15,67 +15,110 @@ namespace archivers {
 
 namespace {
 
-enum class Entry { Missing, Folder, Link, Other };
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Entry EntryAt(const std::string &dosPath) {
-    auto native = platform::ToNativePath(dosPath);
-    struct stat st {};
-    if (!native || ::lstat(native->c_str(), &st) != 0) return Entry::Missing;
-    if (S_ISLNK(st.st_mode)) return Entry::Link;
-    return S_ISDIR(st.st_mode) ? Entry::Folder : Entry::Other;
-}
-
-bool RemoveLink(const std::string &dosPath) {
-    auto native = platform::ToNativePath(dosPath);
-    return native && ::unlink(native->c_str()) == 0;
-}
-
-}  // namespace
-
-MemberPlace PrepareMemberPlace(std::string_view dest, std::string_view rel, bool folderMember) {
-    MemberPlace place;
-    std::string destFolder(dest);
-    if (!platform::IsDirectory(destFolder) && !CreateFolders(destFolder, "")) {
-        place.result = MemberPlace::Result::NoFolder;
-        place.path = destFolder;
-        return place;
-    }
-    std::string path = destFolder;
+// The parts of rel between '\' separators (a trail byte of a double-byte character is no separator).
+std::vector<std::string_view> Parts(std::string_view rel) {
+    std::vector<std::string_view> parts;
     std::size_t i = 0;
     while (i < rel.size()) {
         std::size_t sep = rel.find('\\', i);
         while (sep != std::string_view::npos && platform::IsTrailPosition(rel, sep)) sep = rel.find('\\', sep + 1);
-        const bool last = sep == std::string_view::npos;
-        if (last && !folderMember) break;  // the member's own place
-        std::size_t end = last ? rel.size() : sep;
-        path = JoinDosPath(path, rel.substr(i, end - i));
-        Entry e = EntryAt(path);
-        if (e == Entry::Link) {
-            if (!last) {
-                place.result = MemberPlace::Result::ThroughLink;
-                place.path = path;
-                return place;
-            }
-            if (!RemoveLink(path)) {
-                place.result = MemberPlace::Result::NoFolder;
-                place.path = path;
-                return place;
-            }
-            e = Entry::Missing;
-        }
-        if (e == Entry::Missing && !platform::CreateDirectory(path) && EntryAt(path) != Entry::Folder)
-            e = Entry::Other;
-        else if (e == Entry::Missing)
-            e = Entry::Folder;
-        if (e != Entry::Folder) {
-            place.result = MemberPlace::Result::NoFolder;
-            place.path = path;
-            return place;
-        }
-        if (last) break;
+        std::size_t end = sep == std::string_view::npos ? rel.size() : sep;
+        parts.push_back(rel.substr(i, end - i));
         i = end + 1;
     }
-    place.path = JoinDosPath(destFolder, rel);
+    return parts;
+}
+
+enum class Opened { Folder, Link, Other };
+
+// Opens (creating when missing) the folder name inside parent without following a link.
+// replaceLink: a link standing there is removed and a real folder made instead.
+Opened OpenFolderIn(int parent, const std::string &name, bool replaceLink, int &fd) {
+    for (int round = 0; round < 3; ++round) {
+        fd = ::openat(parent, name.c_str(), kFolderFlags);
+        if (fd >= 0) return Opened::Folder;
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISLNK(st.st_mode)) return Opened::Other;
+            if (!replaceLink) return Opened::Link;
+            if (::unlinkat(parent, name.c_str(), 0) != 0) return Opened::Other;
+        } else if (errno != ENOENT) {
+            return Opened::Other;
+        }
+        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return Opened::Other;
+    }
+    return Opened::Other;
+}
+
+}  // namespace
+
+MemberPlaces::~MemberPlaces() {
+    CloseFrom(0);
+    if (m_destFd >= 0) ::close(m_destFd);
+}
+
+void MemberPlaces::CloseFrom(std::size_t level) {
+    while (m_open.size() > level) {
+        ::close(m_open.back().fd);
+        m_open.pop_back();
+    }
+}
+
+MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
+    MemberPlace place;
+    auto fail = [&](MemberPlace::Result result, std::string path) {
+        CloseFrom(0);
+        place.result = result;
+        place.path = std::move(path);
+        return place;
+    };
+    if (m_destFd < 0) {
+        // The destination itself is followed when it is a link: it is the caller's choice.
+        if (!platform::IsDirectory(m_dest) && !CreateFolders(m_dest, ""))
+            return fail(MemberPlace::Result::NoFolder, m_dest);
+        auto native = platform::ToNativePath(m_dest);
+        if (native) m_destFd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_destFd < 0) return fail(MemberPlace::Result::NoFolder, m_dest);
+    }
+    const std::vector<std::string_view> parts = Parts(rel);
+    const std::size_t folders = folderMember ? parts.size() : parts.empty() ? 0 : parts.size() - 1;
+    // Folders already open for the last member: the common leading part, its innermost folder
+    // still standing at its name.  A folder member looks at its own place again.
+    std::size_t keep = 0;
+    while (keep < m_open.size() && keep < folders && m_open[keep].part == parts[keep]) ++keep;
+    if (folderMember && keep == folders && keep > 0) --keep;
+    CloseFrom(keep);
+    if (keep > 0) {
+        const Level &inner = m_open[keep - 1];
+        const int parent = keep > 1 ? m_open[keep - 2].fd : m_destFd;
+        struct stat st {};
+        if (::fstatat(parent, inner.native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            uint64_t(st.st_dev) != inner.dev || uint64_t(st.st_ino) != inner.ino)
+            CloseFrom(keep = 0);  // moved or replaced since: walked again from the destination
+    }
+    for (std::size_t i = keep; i < folders; ++i) {
+        const std::size_t end = std::size_t(parts[i].data() - rel.data()) + parts[i].size();
+        auto reached = [&] { return JoinDosPath(m_dest, rel.substr(0, end)); };
+        auto native = platform::Cp932ToUtf8Strict(parts[i]);
+        if (!native || native->empty()) return fail(MemberPlace::Result::NoFolder, reached());
+        const int parent = i ? m_open[i - 1].fd : m_destFd;
+        int fd = -1;
+        const Opened opened = OpenFolderIn(parent, *native, folderMember && i + 1 == folders, fd);
+        if (opened == Opened::Link) return fail(MemberPlace::Result::ThroughLink, reached());
+        if (opened != Opened::Folder) return fail(MemberPlace::Result::NoFolder, reached());
+        struct stat st {};
+        ::fstat(fd, &st);
+        m_open.push_back({std::string(parts[i]), std::move(*native), fd, uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    }
+    place.path = JoinDosPath(m_dest, rel);
+    place.folder = folders == 0 ? m_destFd : m_open[folders - 1].fd;
+    if (!folderMember && !parts.empty()) {
+        auto native = platform::Cp932ToUtf8Strict(parts.back());
+        if (!native || native->empty()) return fail(MemberPlace::Result::NoFolder, place.path);
+        place.name = std::move(*native);
+    }
     return place;
 }
 

@@ -44,7 +44,7 @@ std::string MethodText(uint8_t method) {
 int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end) const {
     end = false;
     unsigned char head[4];
-    if (!ReadAt(m_file.get(), pos, head, 4)) return kErrEof;
+    if (!m_reader.ReadAt(pos, head, 4)) return kErrEof;
     if (head[0] != 0x60 || head[1] != 0xEA) return kErrHeaderBroken;
     std::size_t size = Get16(head + 2);
     if (size == 0) {
@@ -54,7 +54,7 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
     }
     if (size > kMaxHeader || size < 30) return kErrHeaderBroken;
     unsigned char basic[kMaxHeader + 4];
-    if (!ReadAt(m_file.get(), pos + 4, basic, size + 4)) return kErrEof;
+    if (!m_reader.ReadAt(pos + 4, basic, size + 4)) return kErrEof;
     if (uint32_t(crc32(0, basic, uInt(size))) != Get32(basic + size)) return kErrHeaderCrc;
     std::size_t first = basic[0];
     if (first < 30 || first > size) return kErrHeaderBroken;
@@ -87,7 +87,7 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
     uint64_t p = pos + 4 + size + 4;
     for (int n = 0; n < 64; ++n) {
         unsigned char ext[2];
-        if (!ReadAt(m_file.get(), p, ext, 2)) return kErrEof;
+        if (!m_reader.ReadAt(p, ext, 2)) return kErrEof;
         std::size_t extSize = Get16(ext);
         p += 2;
         if (extSize == 0) break;
@@ -112,7 +112,7 @@ uint64_t ArjArchive::FindMainHeader() const {
     std::vector<unsigned char> buf(std::size_t(std::min<uint64_t>(limit, kPiece)));
     for (uint64_t base = 0; base + 4 <= limit; base += kPiece - 3) {
         std::size_t n = std::size_t(std::min<uint64_t>(limit - base, kPiece));
-        if (!ReadAt(m_file.get(), base, buf.data(), n)) return UINT64_MAX;
+        if (!m_reader.ReadAt(base, buf.data(), n)) return UINT64_MAX;
         for (std::size_t i = 0; i + 4 <= n; ++i) {
             if (buf[i] != 0x60 || buf[i + 1] != 0xEA) continue;
             std::size_t size = Get16(&buf[i + 2]);
@@ -131,6 +131,7 @@ int ArjArchive::Open(const std::string &dosPath) {
     m_entries.clear();
     m_trailingError = 0;
     m_file.reset(platform::OpenFile(dosPath, "rb"));
+    m_reader.Reset(m_file.get());
     if (!m_file) return kErrArcFileOpen;
     if (fseeko(m_file.get(), 0, SEEK_END) != 0) return kErrArcFileOpen;
     m_fileSize = uint64_t(ftello(m_file.get()));
@@ -181,16 +182,18 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : 書庫が途中で終わっています。");
         return kErrEof;
     }
-    if (fseeko(m_file.get(), off_t(e.dataOffset), SEEK_SET) != 0) return kErrCannotRead;
-    uint64_t left = e.compressedSize;
+    uint64_t pos = e.dataOffset, left = e.compressedSize;
     bool readError = false;
     ArjRead read = [&](unsigned char *buf, std::size_t cap) -> std::size_t {
         std::size_t want = std::size_t(std::min<uint64_t>(cap, left));
-        if (want == 0) return 0;
-        std::size_t got = std::fread(buf, 1, want, m_file.get());
-        if (got != want) readError = true;
-        left -= got;
-        return got;
+        if (want == 0 || readError) return 0;
+        if (!m_reader.ReadAt(pos, buf, want)) {
+            readError = true;
+            return 0;
+        }
+        pos += want;
+        left -= want;
+        return want;
     };
     uint32_t crc = 0;
     uint64_t produced = 0;

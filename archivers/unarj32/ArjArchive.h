@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchiveBytes.h"
 #include "platform/Files.h"
 
 namespace unarj32 {
@@ -51,6 +52,7 @@ private:
     int ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end) const;
     uint64_t FindMainHeader() const;
     platform::UniqueFile m_file;
+    mutable archivers::ArchiveReader m_reader;
     uint64_t m_fileSize = 0;
     ArjEntry m_main;
     std::vector<ArjEntry> m_entries;

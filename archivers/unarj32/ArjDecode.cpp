@@ -1,5 +1,5 @@
 // ARJ decoders: methods 1-3 (LZ77 with static Huffman blocks) and method 4 (LZ77 with unary-prefixed
-// lengths and positions).  Both write through a 64 KiB window; damaged streams fail, they never
+// lengths and positions).  Both write through a 128 KiB window; damaged streams fail, they never
 // read or write outside the tables.
 #include <cstring>
 #include <memory>
@@ -10,14 +10,15 @@ namespace unarj32 {
 
 namespace {
 
-constexpr unsigned kWindow = 1u << 16;
+// Twice the longest distance, so that a copy may write a few bytes past its end.
+constexpr unsigned kWindow = 1u << 17;
 constexpr int kNC = 510, kNT = 19, kNP = 17, kCBit = 9, kTBit = 5, kPBit = 5;
 
 class BitInput {
 public:
     explicit BitInput(const ArjRead &read) : m_read(read), m_buf(new unsigned char[kBuffer + 8]) {}
     uint32_t Peek16() {
-        if (m_bits < 16) Refill();
+        if (m_bits < 16) Refill(16);
         return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF;
     }
     // Drops n bits of the 16 last peeked (callers peek first).
@@ -28,15 +29,24 @@ public:
         m_bits -= n;
         return v;
     }
-    // Far more zero bytes than any final code needs: the stream ended early.
-    bool Overrun() const { return m_overrun > 4; }
+    // At least need (at most 48) bits in the accumulator, for the unchecked reads below.
+    void Ensure(int need) {
+        if (m_bits < need) Refill(need);
+    }
+    uint32_t PeekFast16() const { return uint32_t(m_acc >> (m_bits - 16)) & 0xFFFF; }
+    uint32_t GetFast(int n) {
+        m_bits -= n;
+        return uint32_t(m_acc >> m_bits) & ((1u << n) - 1);
+    }
+    // Far more zero bytes than any final code needs (with the 48 bits read ahead): the stream ended early.
+    bool Overrun() const { return m_overrun > 10; }
 
 private:
     static constexpr std::size_t kBuffer = 1 << 16;
 
-    // Tops the accumulator up to at least 56 bits: one big-endian load inside the buffer, byte by
-    // byte at its end, zero bytes past the end of the stream.
-    void Refill() {
+    // Tops the accumulator up to at least 56 bits with one big-endian load inside the buffer, to
+    // need bits byte by byte at its end, with zero bytes past the end of the stream.
+    void Refill(int need) {
         if (m_pos + 8 <= m_len) {
             uint64_t v;
             std::memcpy(&v, m_buf.get() + m_pos, 8);
@@ -47,7 +57,7 @@ private:
             m_pos += std::size_t(take);
             return;
         }
-        while (m_bits < 16) {
+        while (m_bits < need) {
             if (m_pos == m_len) {
                 m_len = m_eof ? 0 : m_read(m_buf.get(), kBuffer);
                 m_pos = 0;
@@ -58,7 +68,7 @@ private:
                     m_bits += 8;
                     continue;
                 }
-                if (m_len >= 8) return Refill();
+                if (m_len >= 8) return Refill(need);
             }
             m_acc = (m_acc << 8) | m_buf[m_pos++];
             m_bits += 8;
@@ -86,29 +96,21 @@ public:
     bool Copy(uint32_t distance, uint32_t length) {
         uint32_t from = (m_pos - distance - 1) & (kWindow - 1);
         if (length > m_left) length = uint32_t(m_left);
-        if (m_pos + length < kWindow && from + length < kWindow) {
-            if (!m_wrapped && from >= m_pos) {
-                // Before the start of the output: the window counts as zeros there.
-                std::memset(m_data.get() + m_pos, 0, length);
-                m_pos += length;
-                m_left -= length;
-                return true;
-            }
-            // No wrap on either side: a forward copy in which an overlap repeats bytes, as it must.
+        // No wrap on either side, with room for the last 8-byte step to write past the end (into
+        // bytes older than any distance reaches, or not yet written).
+        if (m_pos + length + 8 <= kWindow && from + length + 8 <= kWindow) {
             unsigned char *d = m_data.get() + m_pos;
             const unsigned char *f = m_data.get() + from;
-            if (from > m_pos) {
-                std::memmove(d, f, length);  // the source lies ahead: nothing is read after it is written
-            } else if (uint32_t gap = m_pos - from; gap >= length) {
-                std::memcpy(d, f, length);
-            } else if (gap >= 8) {
-                uint32_t k = 0;
-                for (; k + 8 <= length; k += 8) {
+            if (!m_wrapped && from >= m_pos) {
+                // Before the start of the output: the window counts as zeros there.
+                std::memset(d, 0, length);
+            } else if (from > m_pos || m_pos - from >= 8) {
+                // 8 bytes a step; where source and copy overlap, the bytes repeat as they must.
+                for (uint32_t k = 0; k < length; k += 8) {
                     uint64_t v;
                     std::memcpy(&v, f + k, 8);
                     std::memcpy(d + k, &v, 8);
                 }
-                for (; k < length; ++k) d[k] = f[k];
             } else {
                 for (uint32_t k = 0; k < length; ++k) d[k] = f[k];
             }
@@ -216,7 +218,12 @@ struct HuffTable {
     }
     // Decodes one symbol; the peeked 16 bits give the table index and the tree path.
     int Decode(BitInput &in) const {
-        uint32_t bits16 = in.Peek16();
+        in.Ensure(16);
+        return DecodeFast(in);
+    }
+    // The same with 16 bits known to be there.
+    int DecodeFast(BitInput &in) const {
+        uint32_t bits16 = in.PeekFast16();
         uint32_t entry = fast[bits16 >> (16 - tableBits)];
         if (!(entry & kTreeNode)) {
             in.Skip(int(entry >> 16));
@@ -307,15 +314,16 @@ public:
                 if (!ReadPtLen(kNT, kTBit, 3) || !ReadCLen() || !ReadPtLen(kNP, kPBit, -1)) return false;
             }
             --blockSize;
-            int c = m_c.Decode(m_in);
+            m_in.Ensure(48);  // a code, a position code and its extra bits: at most 16 + 16 + 15
+            int c = m_c.DecodeFast(m_in);
             if (c < 0) return false;
             if (c <= 255) {
                 if (!w.Literal(uint8_t(c))) return false;
             } else {
                 uint32_t length = uint32_t(c) - 253;
-                int j = m_pt.Decode(m_in);  // the position table, read last
+                int j = m_pt.DecodeFast(m_in);  // the position table, read last
                 if (j < 0 || j >= kNP) return false;
-                uint32_t distance = j == 0 ? 0 : (1u << (j - 1)) + m_in.Get(j - 1);
+                uint32_t distance = j == 0 ? 0 : (1u << (j - 1)) + m_in.GetFast(j - 1);
                 if (!w.Copy(distance, length)) return false;
             }
             if (m_in.Overrun()) return false;
@@ -343,19 +351,20 @@ bool DecodeArjFastest(const ArjRead &read, uint64_t size, const ArjArchive::Sink
     Window w(size, emit);
     while (w.Left() > 0) {
         // Length: a unary prefix of up to 7 one bits (counted in one peek), then as many bits as ones.
-        uint32_t ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+        in.Ensure(40);  // at most 7 + 7 length bits, then 4 + 13 position bits or 8 literal bits
+        uint32_t ones = uint32_t(__builtin_clz(~(in.PeekFast16() << 16) | 1u));
         int width = int(ones < 7 ? ones : 7);
         in.Skip(width < 7 ? width + 1 : 7);
-        uint32_t c = (1u << width) - 1 + in.Get(width);
+        uint32_t c = (1u << width) - 1 + in.GetFast(width);
         if (c == 0) {
-            if (!w.Literal(uint8_t(in.Get(8)))) return false;
+            if (!w.Literal(uint8_t(in.GetFast(8)))) return false;
         } else {
             uint32_t length = c - 1 + 3;
             // Position: up to 4 one bits, then 9 bits more than ones were read.
-            ones = uint32_t(__builtin_clz(~(in.Peek16() << 16) | 1u));
+            ones = uint32_t(__builtin_clz(~(in.PeekFast16() << 16) | 1u));
             int more = int(ones < 4 ? ones : 4);
             in.Skip(more < 4 ? more + 1 : 4);
-            uint32_t distance = (((1u << more) - 1) << 9) + in.Get(9 + more);
+            uint32_t distance = (((1u << more) - 1) << 9) + in.GetFast(9 + more);
             if (!w.Copy(distance, length)) return false;
         }
         if (in.Overrun()) return false;

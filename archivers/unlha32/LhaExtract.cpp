@@ -190,8 +190,9 @@ int ExtractArchive(Session &s) {
     };
     std::vector<FolderTime> folderTimes;
     uint64_t done = 0;
-    const uint32_t processUmask = CurrentUmask();  // read once for all the members
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
+    MemberPlaces places(dest);
+    const uint32_t umask = CurrentUmask();  // read once for all the members
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
@@ -219,7 +220,7 @@ int ExtractArchive(Session &s) {
             s.warning = true;
         }
         const std::string &rel = confined->path;
-        MemberPlace place = PrepareMemberPlace(dest, rel, h.IsDirectory());
+        MemberPlace place = places.Prepare(rel, h.IsDirectory());
         if (place.result == MemberPlace::Result::ThroughLink) {
             s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
@@ -274,8 +275,14 @@ int ExtractArchive(Session &s) {
             }
             continue;
         }
-        MemberFile file(processUmask);
-        if (!file.Open(target)) {
+        MemberFile file(umask);
+        auto open = [&] {
+            if (target == place.path) return file.Open(place.folder, place.name);
+            // A new name given for the member stays in the same folder.
+            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+            return renamed && !renamed->empty() && file.Open(place.folder, *renamed);
+        };
+        if (!open()) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Deflate64.h"
+#include "Inflate.h"
 #include "common/MemberPath.h"
 #include "platform/Cp932.h"
 
@@ -74,6 +74,7 @@ int ZipArchive::Open(const std::string &dosPath) {
     m_comment.clear();
     m_overlapping = false;
     m_file.reset(platform::OpenFile(dosPath, "rb"));
+    m_reader.Reset(m_file.get());
     if (!m_file) return kErrArcFileOpen;
     if (fseeko(m_file.get(), 0, SEEK_END) != 0) return kErrArcFileOpen;
     m_fileSize = uint64_t(ftello(m_file.get()));
@@ -81,7 +82,7 @@ int ZipArchive::Open(const std::string &dosPath) {
     std::size_t tailSize = std::size_t(std::min<uint64_t>(m_fileSize, 65535 + 22));
     std::vector<unsigned char> tail(tailSize);
     uint64_t tailStart = m_fileSize - tailSize;
-    if (!ReadAt(m_file.get(), tailStart, tail.data(), tailSize)) return kErrCannotRead;
+    if (!m_reader.ReadAt(tailStart, tail.data(), tailSize)) return kErrCannotRead;
     for (std::size_t i = tailSize - 22 + 1; i-- > 0;) {
         const unsigned char *p = &tail[i];
         if (Get32(p) != kEndSig) continue;
@@ -93,13 +94,13 @@ int ZipArchive::Open(const std::string &dosPath) {
         if (Get16(p + 4) != 0 && Get16(p + 4) != 0xFFFF) continue;  // multi-disk archives are not read
         if (eocd >= 20) {
             unsigned char loc[20];
-            if (ReadAt(m_file.get(), eocd - 20, loc, 20) && Get32(loc) == kLocator64Sig) {
+            if (m_reader.ReadAt(eocd - 20, loc, 20) && Get32(loc) == kLocator64Sig) {
                 uint64_t z64 = Get64(loc + 8);
                 unsigned char rec[56];
-                bool found = z64 + 56 <= m_fileSize && ReadAt(m_file.get(), z64, rec, 56) && Get32(rec) == kEnd64Sig;
+                bool found = z64 + 56 <= m_fileSize && m_reader.ReadAt(z64, rec, 56) && Get32(rec) == kEnd64Sig;
                 if (!found && eocd >= 76) {
                     z64 = eocd - 76;  // the stub moved everything: the record sits right before the locator
-                    found = ReadAt(m_file.get(), z64, rec, 56) && Get32(rec) == kEnd64Sig;
+                    found = m_reader.ReadAt(z64, rec, 56) && Get32(rec) == kEnd64Sig;
                 }
                 if (found) {
                     entries = Get64(rec + 32);
@@ -125,7 +126,7 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     if (cdActual < cdOffset) return kErrHeaderBroken;
     if (count > cdSize / 46 + 1) return kErrHeaderBroken;
     std::vector<unsigned char> cd(static_cast<std::size_t>(cdSize));
-    if (cdSize && !ReadAt(m_file.get(), cdActual, cd.data(), cd.size())) return kErrCannotRead;
+    if (cdSize && !m_reader.ReadAt(cdActual, cd.data(), cd.size())) return kErrCannotRead;
     std::size_t pos = 0;
     m_prefix = UINT64_MAX;
     m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
@@ -239,19 +240,19 @@ bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
 
 int ZipArchive::LocateData(const ZipEntry &e, uint64_t &dataStart, uint64_t &recordEnd) const {
     unsigned char h[30];
-    if (!ReadAt(m_file.get(), e.localOffset, h, 30) || Get32(h) != kLocalSig) return kErrHeaderBroken;
+    if (!m_reader.ReadAt(e.localOffset, h, 30) || Get32(h) != kLocalSig) return kErrHeaderBroken;
     dataStart = e.localOffset + 30 + Get16(h + 26) + Get16(h + 28);
     if (dataStart > m_fileSize || e.compressedSize > m_fileSize - dataStart) return kErrEof;
     recordEnd = dataStart + e.compressedSize;
     if (e.HasDescriptor()) {
         unsigned char d[4];
-        if (recordEnd + 4 <= m_fileSize && ReadAt(m_file.get(), recordEnd, d, 4) && Get32(d) == kDescriptorSig)
+        if (recordEnd + 4 <= m_fileSize && m_reader.ReadAt(recordEnd, d, 4) && Get32(d) == kDescriptorSig)
             recordEnd += 4;
         bool zip64 = e.size >= 0xFFFFFFFFu || e.compressedSize >= 0xFFFFFFFFu;
         // A ZIP64 local header (extra field 0x0001) makes the descriptor's sizes 8 bytes each.
         std::size_t extraLen = Get16(h + 28);
         std::vector<unsigned char> extra(extraLen);
-        if (extraLen && ReadAt(m_file.get(), e.localOffset + 30 + Get16(h + 26), extra.data(), extraLen)) {
+        if (extraLen && m_reader.ReadAt(e.localOffset + 30 + Get16(h + 26), extra.data(), extraLen)) {
             for (std::size_t i = 0; i + 4 <= extraLen;) {
                 uint16_t id = Get16(&extra[i]), len = Get16(&extra[i + 2]);
                 if (id == 0x0001) zip64 = true;
@@ -268,25 +269,26 @@ namespace {
 // Reads the compressed bytes of one member in chunks.
 class Input {
 public:
-    Input(std::FILE *f, uint64_t start, uint64_t size) : m_file(f), m_left(size) {
-        m_ok = fseeko(f, off_t(start), SEEK_SET) == 0;
-    }
+    Input(ArchiveReader &reader, uint64_t start, uint64_t size) : m_reader(reader), m_pos(start), m_left(size) {}
     // Next chunk; empty at the end or on a read error (see Failed()).
     std::size_t Next(unsigned char *buf, std::size_t cap) {
         if (!m_ok || m_left == 0) return 0;
         std::size_t want = std::size_t(std::min<uint64_t>(cap, m_left));
-        std::size_t got = std::fread(buf, 1, want, m_file);
-        if (got != want) m_ok = false;
-        m_left -= got;
-        return got;
+        if (!m_reader.ReadAt(m_pos, buf, want)) {
+            m_ok = false;
+            return 0;
+        }
+        m_pos += want;
+        m_left -= want;
+        return want;
     }
     bool Failed() const { return !m_ok; }
     uint64_t Left() const { return m_left; }
 
 private:
-    std::FILE *m_file;
-    uint64_t m_left;
-    bool m_ok;
+    ArchiveReader &m_reader;
+    uint64_t m_pos, m_left;
+    bool m_ok = true;
 };
 
 // The whole-member decoder of the calling thread and its buffers, kept from member to member so
@@ -330,7 +332,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : ヘッダが壊れています。");
         return r;
     }
-    Input in(m_file.get(), dataStart, e.compressedSize);
+    Input in(m_reader, dataStart, e.compressedSize);
     uint32_t crc = 0;
     uint64_t produced = 0;
     bool sinkFailed = false, tooLong = false;
@@ -365,41 +367,16 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         if (!in.Failed()) {
             std::size_t used = 0, made = 0;
             switch (libdeflate_deflate_decompress_ex(whole.d, packed, got, plain, std::size_t(e.size), &used, &made)) {
-            case LIBDEFLATE_SUCCESS:
-                for (std::size_t done = 0; done < made;) {
-                    std::size_t piece = std::min(kChunk, made - done);
-                    if (!emit(plain + done, piece)) break;
-                    done += piece;
-                }
-                break;
+            case LIBDEFLATE_SUCCESS: emit(plain, made); break;
             case LIBDEFLATE_INSUFFICIENT_SPACE: tooLong = true; break;
             default: streamError = true; break;
             }
         }
         whole.busy = false;
     } else if (e.method == 8) {
-        z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK) return kErrNoMemory;
-        int zr = Z_OK;
-        while (zr != Z_STREAM_END) {
-            if (z.avail_in == 0) {
-                z.avail_in = uInt(in.Next(inBuf.get(), kChunk));
-                z.next_in = inBuf.get();
-                if (z.avail_in == 0) {
-                    streamError = true;
-                    break;
-                }
-            }
-            z.next_out = outBuf.get();
-            z.avail_out = kChunk;
-            zr = inflate(&z, Z_NO_FLUSH);
-            if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
-                streamError = true;
-                break;
-            }
-            if (!emit(outBuf.get(), kChunk - z.avail_out)) break;
-        }
-        inflateEnd(&z);
+        InflateDecoder d;
+        auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
+        streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     } else if (e.method == 12) {
         bz_stream b{};
         if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return kErrNoMemory;
@@ -414,7 +391,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
                 }
             }
             b.next_out = reinterpret_cast<char *>(outBuf.get());
-            b.avail_out = kChunk;
+            b.avail_out = unsigned(kChunk);
             br = BZ2_bzDecompress(&b);
             if (br != BZ_OK && br != BZ_STREAM_END) {
                 streamError = true;
@@ -424,7 +401,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         BZ2_bzDecompressEnd(&b);
     } else {  // 9: Deflate64
-        Deflate64Decoder d;
+        InflateDecoder d(true);
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
         streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     }

@@ -67,15 +67,16 @@ private:
     int ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t entries, uint64_t cdActual);
     bool MembersOverlap(uint64_t cdActual) const;
     platform::UniqueFile m_file;
+    mutable archivers::ArchiveReader m_reader;
     uint64_t m_fileSize = 0, m_prefix = 0;
     std::vector<ZipEntry> m_entries;
     std::string m_comment;
     bool m_overlapping = false;
 };
 
+using archivers::ArchiveReader;
 using archivers::Get16;
 using archivers::Get32;
 using archivers::Get64;
-using archivers::ReadAt;
 
 }  // namespace unzip32

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "common/ArchiverTestKit.h"
 #include "common/MemberFile.h"
 #include "common/MemberPlace.h"
@@ -39,7 +41,7 @@ TEST(MemberPlace, NeverThroughALinkAndALinkInPlaceIsReplacedNotItsTarget) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rel);
-        MemberPlace place = PrepareMemberPlace(Dos(dest), c.rel, c.folder);
+        MemberPlace place = MemberPlaces(Dos(dest)).Prepare(c.rel, c.folder);
         EXPECT_EQ(place.result, c.result);
         EXPECT_EQ(place.path, Dos(dest) + "\\" + c.reported);
     }
@@ -56,15 +58,58 @@ TEST(MemberPlace, MemberFileReplacesALinkStandingInItsPlace) {
     std::string dest = root.Sub("dest"), outside = root.Sub("outside");
     WriteBytes(outside + "/victim.txt", "victim");
     fs::create_symlink("../outside/victim.txt", dest + "/m.txt");
-    MemberPlace place = PrepareMemberPlace(Dos(dest), "m.txt", false);
+    MemberPlaces places(Dos(dest));
+    MemberPlace place = places.Prepare("m.txt", false);
     ASSERT_EQ(place.result, MemberPlace::Result::Ready);
     MemberFile file;
-    ASSERT_TRUE(file.Open(place.path));
+    ASSERT_TRUE(file.Open(place.folder, place.name));
     ASSERT_TRUE(file.Write("member", 6));
     ASSERT_TRUE(file.Commit(0, 0, 0, true));
     EXPECT_FALSE(fs::is_symlink(dest + "/m.txt"));
     EXPECT_EQ(ReadBytes(dest + "/m.txt"), "member");
     EXPECT_EQ(ReadBytes(outside + "/victim.txt"), "victim");
+}
+
+// The folders checked for one member are kept open for the next: a link planted since in the
+// place of a kept folder is refused, and one planted further out is never followed.
+TEST(MemberPlace, LinkPlantedBetweenMembersOfOneRunIsNotFollowed) {
+    TempDir root;
+    std::string dest = root.Sub("dest"), outside = root.Sub("outside");
+    auto write = [](const MemberPlace &place, const char *text) {
+        MemberFile file;
+        return file.Open(place.folder, place.name) && file.Write(text, std::strlen(text)) && file.Commit(0, 0, 0, true);
+    };
+    MemberPlaces places(Dos(dest));
+    MemberPlace first = places.Prepare("a\\b\\one.txt", false);
+    ASSERT_EQ(first.result, MemberPlace::Result::Ready);
+    ASSERT_TRUE(write(first, "one"));
+
+    // The member's own folder replaced by a link: refused, and reported as the link.
+    fs::rename(dest + "/a/b", dest + "/a/b-moved");
+    fs::create_directory_symlink(outside, dest + "/a/b");
+    MemberPlace second = places.Prepare("a\\b\\two.txt", false);
+    EXPECT_EQ(second.result, MemberPlace::Result::ThroughLink);
+    EXPECT_EQ(second.path, Dos(dest) + "\\a\\b");
+
+    // An outer folder replaced by a link while an inner one stays open: the member goes into the
+    // folder that was checked, wherever it is now, never through the link.
+    fs::remove(dest + "/a/b");
+    fs::rename(dest + "/a/b-moved", dest + "/a/b");
+    MemberPlace third = places.Prepare("a\\b\\three.txt", false);
+    ASSERT_EQ(third.result, MemberPlace::Result::Ready);
+    fs::rename(dest + "/a", root.Path() + "/a-moved");
+    fs::create_directory_symlink(outside, dest + "/a");
+    MemberPlace fourth = places.Prepare("a\\b\\four.txt", false);
+    if (fourth.result == MemberPlace::Result::Ready) {
+        ASSERT_TRUE(write(fourth, "four"));
+    }
+    EXPECT_EQ(Tree(outside), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(ReadBytes(root.Path() + "/a-moved/b/one.txt"), "one");
+
+    // A later member walks again from the destination and meets the link.
+    MemberPlace fifth = places.Prepare("a\\c.txt", false);
+    EXPECT_EQ(fifth.result, MemberPlace::Result::ThroughLink);
+    EXPECT_EQ(Tree(outside), (std::map<std::string, std::string>{}));
 }
 
 TEST(MemberFileMode, StoredBitsOrDefaultThroughTheUmaskReadOnlyClearsWrite) {
