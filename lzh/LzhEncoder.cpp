@@ -23,6 +23,7 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 96;     // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
 constexpr std::size_t kMaxBlockTokens = 65535;
+constexpr std::size_t kSplitUnit = 1024;       // block boundaries fall on multiples of this many tokens
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
 constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
@@ -387,42 +388,122 @@ private:
     std::vector<uint32_t> m_len, m_dist;
 };
 
-// Bits that tokens take as one block.
-std::size_t BlockBits(int dictBits, const std::vector<Token> &tokens, std::vector<uint8_t> &scratch) {
-    scratch.clear();
-    BitWriter bits(scratch);
-    return BlockWriter(bits, dictBits + 1, dictBits <= 13 ? 4 : 5).Write(tokens.data(), tokens.size(), true);
-}
+// Block boundaries over the tokens of a chunk: a shortest path over cuts every kSplitUnit tokens,
+// each block priced by the entropy of its symbols and an estimate of its code-length header.
+class BlockSplitter {
+public:
+    // Sizes of the blocks that tokens[0, count) are cut into.
+    void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
+        const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
+        const std::size_t maxUnits = kMaxBlockTokens / kSplitUnit;
+        CountUnits(tokens, count, units);
+        m_best.assign(units + 1, 1e300);
+        m_from.assign(units + 1, 0);
+        m_best[0] = 0;
+        const std::vector<float> &g = Entropy();
+        for (std::size_t a = 0; a < units; ++a) {
+            std::fill(m_cFreq.begin(), m_cFreq.end(), 0);
+            std::fill(m_pFreq.begin(), m_pFreq.end(), 0);
+            double cSum = 0, pSum = 0;  // sum of f log2 f over the symbols
+            uint32_t matches = 0, cUsed = 0, pUsed = 0;
+            for (std::size_t b = a + 1; b <= units && b - a <= maxUnits; ++b) {
+                for (uint32_t k = m_unitStart[b - 1]; k < m_unitStart[b]; ++k) {
+                    const Count c = m_counts[k];
+                    if (c.symbol < kNC) {
+                        uint32_t &f = m_cFreq[c.symbol];
+                        cUsed += f == 0;
+                        cSum += g[f + c.count] - g[f];
+                        f += c.count;
+                    } else {
+                        uint32_t &f = m_pFreq[c.symbol - kNC];
+                        pUsed += f == 0;
+                        pSum += g[f + c.count] - g[f];
+                        f += c.count;
+                        matches += c.count;
+                    }
+                }
+                const std::size_t n = std::min(count, b * kSplitUnit) - a * kSplitUnit;
+                const double bits =
+                    g[n] - cSum + g[matches] - pSum + kHeaderBits + kBitsPerCode * cUsed + kBitsPerPosition * pUsed;
+                if (m_best[a] + bits < m_best[b]) {
+                    m_best[b] = m_best[a] + bits;
+                    m_from[b] = static_cast<uint32_t>(a);
+                }
+            }
+        }
+        sizes.clear();
+        for (std::size_t b = units; b > 0; b = m_from[b])
+            sizes.push_back(static_cast<uint32_t>(std::min(count, b * kSplitUnit) - m_from[b] * kSplitUnit));
+        std::reverse(sizes.begin(), sizes.end());
+    }
 
-// Blocks of one chunk: the parser sees the window before the chunk, so matches reach back into
-// it, and starts its statistics afresh. Chunks are therefore independent, and the output is the
-// same whatever the number of threads. Neighbouring parses share a block while that is smaller.
-void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end,
-                std::vector<std::vector<Token>> &blocks) {
+private:
+    static constexpr double kHeaderBits = 60, kBitsPerCode = 4.5, kBitsPerPosition = 3;
+    static constexpr int kMaxPositions = 17;
+
+    struct Count {
+        uint16_t symbol;  // kNC + position class for the position codes
+        uint16_t count;
+    };
+
+    // The symbols each unit holds, with their counts.
+    void CountUnits(const Token *tokens, std::size_t count, std::size_t units) {
+        m_cFreq.assign(kNC, 0);
+        m_pFreq.assign(kMaxPositions, 0);
+        m_counts.clear();
+        m_unitStart.assign(1, 0);
+        for (std::size_t u = 0; u < units; ++u) {
+            const std::size_t from = u * kSplitUnit, to = std::min(count, from + kSplitUnit);
+            for (std::size_t k = from; k < to; ++k) {
+                const Token &t = tokens[k];
+                if (m_cFreq[t.symbol]++ == 0) m_counts.push_back({t.symbol, 0});
+                if (t.symbol >= 256) {
+                    const int j = BitLength(t.position);
+                    if (m_pFreq[j]++ == 0) m_counts.push_back({static_cast<uint16_t>(kNC + j), 0});
+                }
+            }
+            for (std::size_t k = m_unitStart.back(); k < m_counts.size(); ++k) {
+                uint32_t &f =
+                    m_counts[k].symbol < kNC ? m_cFreq[m_counts[k].symbol] : m_pFreq[m_counts[k].symbol - kNC];
+                m_counts[k].count = static_cast<uint16_t>(f);
+                f = 0;
+            }
+            m_unitStart.push_back(static_cast<uint32_t>(m_counts.size()));
+        }
+    }
+
+    // f log2 f for every count a block can hold.
+    static const std::vector<float> &Entropy() {
+        static const std::vector<float> table = [] {
+            std::vector<float> t(kMaxBlockTokens + 1, 0);
+            for (std::size_t f = 1; f <= kMaxBlockTokens; ++f)
+                t[f] = static_cast<float>(f * std::log2(static_cast<double>(f)));
+            return t;
+        }();
+        return table;
+    }
+
+    std::vector<uint32_t> m_cFreq, m_pFreq, m_from, m_unitStart;
+    std::vector<Count> m_counts;
+    std::vector<double> m_best;
+};
+
+// Tokens and blocks of one chunk: the parser sees the window before the chunk, so matches reach
+// back into it, and starts its statistics afresh. Chunks are therefore independent, and the output
+// is the same whatever the number of threads.
+void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, std::vector<Token> &tokens,
+                std::vector<uint32_t> &blockSizes) {
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
     OptimalParser parser(data + (begin - history), local, dictBits);
     parser.Prime(history);
-    blocks.clear();
-    std::vector<Token> next, joined;
-    std::vector<uint8_t> scratch;
-    std::size_t currentBits = 0;
+    tokens.clear();
+    std::vector<Token> next;
     for (std::size_t b = history; b < local; b += kSegment) {
         parser.Parse(b, std::min(local, b + kSegment), next);
-        const std::size_t nextBits = BlockBits(dictBits, next, scratch);
-        if (!blocks.empty() && blocks.back().size() + next.size() <= kMaxBlockTokens) {
-            joined = blocks.back();
-            joined.insert(joined.end(), next.begin(), next.end());
-            const std::size_t joinedBits = BlockBits(dictBits, joined, scratch);
-            if (joinedBits < currentBits + nextBits) {
-                blocks.back().swap(joined);
-                currentBits = joinedBits;
-                continue;
-            }
-        }
-        blocks.push_back(next);
-        currentBits = nextBits;
+        tokens.insert(tokens.end(), next.begin(), next.end());
     }
+    BlockSplitter().Split(tokens.data(), tokens.size(), blockSizes);
 }
 
 // Chunks are parsed in waves of a bounded number (tokens of a wave in memory), on up to `threads`
@@ -440,19 +521,22 @@ public:
     void Add(const uint8_t *data, std::size_t begin, std::size_t end) {
         const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
         const std::size_t wave = Wave();
-        m_parsed.resize(std::max(m_parsed.size(), std::min(wave, chunks)));
-        m_pieces.resize(m_parsed.size());
+        m_pieces.resize(std::max(m_pieces.size(), std::min(wave, chunks)));
         for (std::size_t first = 0; first < chunks; first += wave) {
             const std::size_t count = std::min(wave, chunks - first);
             auto job = [&](std::size_t k) {
                 const std::size_t b = begin + (first + k) * kChunk;
-                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), m_parsed[k]);
-                // The chunk's blocks as bits of their own, joined in order below.
                 Piece &piece = m_pieces[k];
+                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), piece.tokens, piece.blockSizes);
+                // The chunk's blocks as bits of their own, joined in order below.
                 piece.bytes.clear();
                 BitWriter bits(piece.bytes);
                 BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
-                for (const std::vector<Token> &tokens : m_parsed[k]) block.Write(tokens.data(), tokens.size());
+                std::size_t at = 0;
+                for (uint32_t n : piece.blockSizes) {
+                    block.Write(piece.tokens.data() + at, n);
+                    at += n;
+                }
                 piece.bits = bits.Bits();
                 bits.Flush();
             };
@@ -478,12 +562,13 @@ private:
     std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
 
     struct Piece {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> blockSizes;
         std::vector<uint8_t> bytes;
         std::size_t bits = 0;
     };
     int m_dictBits, m_threads;
     BitWriter m_bits;
-    std::vector<std::vector<std::vector<Token>>> m_parsed;
     std::vector<Piece> m_pieces;
 };
 
