@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "LzhBitOutput.h"
@@ -506,107 +509,163 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     BlockSplitter().Split(tokens.data(), tokens.size(), blockSizes);
 }
 
-// Chunks are parsed in waves of a bounded number (tokens of a wave in memory), on up to `threads`
-// threads, and written in order.
+// Chunks are parsed on up to `threads` threads, at most kMaxWave at a time (their input and tokens
+// in memory), and written in order: a new chunk starts as soon as the oldest one is written.
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
         : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
 
-    // Input bytes handed to Add at a time when they come from a stream (the last may be fewer).
-    std::size_t WaveBytes() const { return Wave() * kChunk; }
-
-    // Encodes data[begin, end), the data before begin (at least a window of it, unless the stream
-    // starts there) being what came before; begin is a multiple of kChunk from the stream's start.
-    void Add(const uint8_t *data, std::size_t begin, std::size_t end) {
-        const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
-        const std::size_t wave = Wave();
-        m_pieces.resize(std::max(m_pieces.size(), std::min(wave, chunks)));
-        for (std::size_t first = 0; first < chunks; first += wave) {
-            const std::size_t count = std::min(wave, chunks - first);
-            auto job = [&](std::size_t k) {
-                const std::size_t b = begin + (first + k) * kChunk;
-                Piece &piece = m_pieces[k];
-                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), piece.tokens, piece.blockSizes);
-                // The chunk's blocks as bits of their own, joined in order below.
-                piece.bytes.clear();
-                BitWriter bits(piece.bytes);
-                BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
-                std::size_t at = 0;
-                for (uint32_t n : piece.blockSizes) {
-                    block.Write(piece.tokens.data() + at, n);
-                    at += n;
-                }
-                piece.bits = bits.Bits();
-                bits.Flush();
-            };
-            const std::size_t threads = std::min<std::size_t>(m_threads, count);
-            if (threads <= 1) {
-                for (std::size_t k = 0; k < count; ++k) job(k);
-            } else {
-                std::atomic<std::size_t> next{0};
-                std::vector<std::thread> pool;
-                for (std::size_t t = 0; t < threads; ++t)
-                    pool.emplace_back([&] {
-                        for (std::size_t k; (k = next++) < count;) job(k);
-                    });
-                for (std::thread &t : pool) t.join();
-            }
-            for (std::size_t k = 0; k < count; ++k) m_bits.Append(m_pieces[k].bytes.data(), m_pieces[k].bits);
-        }
-    }
-    void Finish() { m_bits.Flush(); }
-
-private:
-    // Chunks parsed together: one per thread, at most kMaxWave (memory: their tokens).
-    std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
-
-    struct Piece {
+    struct Chunk {
+        const uint8_t *data = nullptr;  // the chunk is data[begin, end), data[0, begin) the bytes before it
+        std::size_t begin = 0, end = 0;
+        std::vector<uint8_t> input;  // owns data when the chunk comes from a stream
         std::vector<Token> tokens;
         std::vector<uint32_t> blockSizes;
         std::vector<uint8_t> bytes;
         std::size_t bits = 0;
+        bool done = false;
     };
+
+    // Encodes the chunks that fill(chunk) sets up one after another (false: no more). The bytes
+    // before a chunk are at least a window of the input before it, unless the input starts there.
+    template <typename Fill>
+    void Run(Fill fill) {
+        const std::size_t slots = std::min<std::size_t>(m_threads, kMaxWave);
+        std::vector<Chunk> chunks(slots);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Chunk *> queue;
+        bool closed = false;
+        std::vector<std::thread> pool;
+        auto work = [&] {
+            for (;;) {
+                Chunk *c;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return closed || !queue.empty(); });
+                    if (queue.empty()) return;
+                    c = queue.front();
+                    queue.pop_front();
+                }
+                Encode(*c);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    c->done = true;
+                }
+                changed.notify_all();
+            }
+        };
+        auto append = [&](Chunk &c) {
+            if (pool.empty()) {
+                Encode(c);  // one chunk or one thread: no pool
+            } else {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return c.done; });
+            }
+            m_bits.Append(c.bytes.data(), c.bits);
+        };
+        std::size_t k = 0;
+        for (;; ++k) {
+            Chunk &c = chunks[k % slots];
+            if (k >= slots) append(c);
+            c.done = false;
+            if (!fill(c)) break;
+            if (slots == 1 || k == 0) continue;
+            if (pool.empty()) {
+                // A second chunk: the first goes to the pool with it.
+                for (std::size_t t = 0; t < slots; ++t) pool.emplace_back(work);
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(&chunks[0]);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(&c);
+            }
+            changed.notify_all();
+        }
+        for (std::size_t j = k >= slots ? k - slots + 1 : 0; j < k; ++j) append(chunks[j % slots]);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+        }
+        changed.notify_all();
+        for (std::thread &t : pool) t.join();
+    }
+    void Finish() { m_bits.Flush(); }
+
+private:
+    void Encode(Chunk &c) const {
+        ParseChunk(m_dictBits, c.data, c.begin, c.end, c.tokens, c.blockSizes);
+        // The chunk's blocks as bits of their own, joined in order.
+        c.bytes.clear();
+        BitWriter bits(c.bytes);
+        BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
+        std::size_t at = 0;
+        for (uint32_t n : c.blockSizes) {
+            block.Write(c.tokens.data() + at, n);
+            at += n;
+        }
+        c.bits = bits.Bits();
+        bits.Flush();
+    }
+
     int m_dictBits, m_threads;
     BitWriter m_bits;
-    std::vector<Piece> m_pieces;
 };
 
 std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size, int threads) {
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     StaticEncoder encoder(dictBits, threads, out);
-    encoder.Add(data, 0, size);
+    std::size_t next = 0;
+    encoder.Run([&](StaticEncoder::Chunk &c) {
+        if (next >= size) return false;
+        c.data = data;
+        c.begin = next;
+        c.end = next = std::min(size, next + kChunk);
+        return true;
+    });
     encoder.Finish();
     return out;
 }
 
-// The stream through a buffer of one window and one wave: the same bytes as EncodeStatic.
+// The stream a chunk at a time, each after the last window of input before it: the same bytes as
+// EncodeStatic. The output goes on as the chunks are written.
 bool EncodeStaticStream(int dictBits, ByteSource &src, ByteSink &sink, int threads) {
     std::vector<uint8_t> out;
     StaticEncoder encoder(dictBits, threads, out);
-    const std::size_t window = std::size_t{1} << dictBits, wave = encoder.WaveBytes();
-    std::vector<uint8_t> buffer(window + wave);
-    std::size_t history = 0;
-    for (;;) {
+    const std::size_t window = std::size_t{1} << dictBits;
+    std::vector<uint8_t> tail;  // the last window of input read
+    bool end = false, ok = true;
+    encoder.Run([&](StaticEncoder::Chunk &c) {
+        if (!out.empty()) {
+            ok = ok && sink.Write(out.data(), out.size());
+            out.clear();
+        }
+        if (end || !ok) return false;
+        c.input.assign(tail.begin(), tail.end());
+        c.input.resize(tail.size() + kChunk);
         std::size_t filled = 0;
-        while (filled < wave) {
-            const std::size_t n = src.Read(buffer.data() + history + filled, wave - filled);
-            if (n == 0) break;
+        while (filled < kChunk) {
+            const std::size_t n = src.Read(c.input.data() + tail.size() + filled, kChunk - filled);
+            if (n == 0) {
+                end = true;
+                break;
+            }
             filled += n;
         }
-        if (filled == 0) break;
-        encoder.Add(buffer.data(), history, history + filled);
-        if (!out.empty() && !sink.Write(out.data(), out.size())) return false;
-        out.clear();
-        // The last window of input stays in front of the next wave.
-        const std::size_t keep = std::min(window, history + filled);
-        std::memmove(buffer.data(), buffer.data() + history + filled - keep, keep);
-        history = keep;
-        if (filled < wave) break;
-    }
+        c.input.resize(tail.size() + filled);
+        if (filled == 0) return false;
+        c.data = c.input.data();
+        c.begin = tail.size();
+        c.end = c.input.size();
+        const std::size_t keep = std::min(window, c.input.size());
+        tail.assign(c.input.end() - static_cast<std::ptrdiff_t>(keep), c.input.end());
+        return true;
+    });
     encoder.Finish();
-    return out.empty() || sink.Write(out.data(), out.size());
+    return ok && (out.empty() || sink.Write(out.data(), out.size()));
 }
 
 // -lh1-: dynamic Huffman codes of literals and lengths, fixed codes of the position's upper bits.

@@ -109,9 +109,12 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
                 return n;
             }
         } pieces(data);
-        lzh::VectorSink streamed;
-        EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, 1));
-        EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m);
+        for (int threads : {1, 0}) {
+            pieces.at = 0;
+            lzh::VectorSink streamed;
+            EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, threads));
+            EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m) << " on " << threads;
+        }
         lzh::MemorySource src(one.data(), one.size());
         lzh::VectorSink sink;
         EXPECT_EQ(lzh::Decode(m, src, one.size(), data.size(), sink).status, lzh::DecodeStatus::Ok);
