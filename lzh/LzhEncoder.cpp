@@ -29,7 +29,7 @@ constexpr std::size_t kMaxBlockTokens = 65535;
 constexpr std::size_t kSplitUnit = 1024;       // block boundaries fall on multiples of this many tokens
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
-constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
+constexpr int kChainSmall = 96, kChainLarge = 128;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
 
 struct Token {
     uint16_t symbol;    // literal byte or 256 + length - 3
@@ -241,55 +241,77 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
     return p;
 }
 
-// Price-driven parse of one segment: a shortest path over literals and every match length,
-// priced by the symbol statistics of the previous pass.
-class OptimalParser {
+// The matches found at every position of a segment: those of position i are
+// matches[start[i], start[i + 1]), lengths rising.
+struct FoundMatches {
+    std::size_t begin = 0, end = 0;
+    std::vector<uint32_t> start;
+    std::vector<Match> matches;
+};
+
+// Finds the matches of segments of a buffer in rising order (not necessarily every segment: the
+// positions skipped only enter the tables, so that a segment's matches are the same however the
+// segments are shared among finders).
+class SegmentFinder {
 public:
-    OptimalParser(const uint8_t *data, std::size_t size, int dictBits)
-        : m_data(data), m_size(size), m_np(dictBits + 1),
-          m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits)) {}
+    SegmentFinder(const uint8_t *data, std::size_t size, int dictBits)
+        : m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? kChainLarge : kChainSmall) {}
 
-    // Positions before begin that later matches may refer to.
-    void Prime(std::size_t begin) {
+    // The matches at every position of data[begin, end) (long matches end the search early and
+    // are taken as they are); the window before begin is what matches may refer to.
+    void Find(std::size_t begin, std::size_t end, FoundMatches &out) {
         if (begin) m_finder.Insert(begin - 1);
-    }
-
-    // Tokens for data[begin, end); statistics for the prices come from the tokens of the last call.
-    void Parse(std::size_t begin, std::size_t end, std::vector<Token> &tokens) {
         const std::size_t n = end - begin;
-        // Matches at every position (long matches end the search early and are taken as they are).
-        m_matchStart.assign(n + 1, 0);
-        m_matches.clear();
+        out.begin = begin;
+        out.end = end;
+        out.start.assign(n + 1, 0);
+        out.matches.clear();
         std::vector<Match> &found = m_found;
         for (std::size_t i = 0; i < n; ++i) {
-            m_matchStart[i] = static_cast<uint32_t>(m_matches.size());
+            out.start[i] = static_cast<uint32_t>(out.matches.size());
             m_finder.FindAll(begin + i, found);
             for (Match &m : found) {
                 if (m.length > end - (begin + i)) m.length = static_cast<uint32_t>(end - (begin + i));
-                if (m.length >= MatchFinder::kMinMatch) m_matches.push_back(m);
+                if (m.length >= MatchFinder::kMinMatch) out.matches.push_back(m);
             }
             if (!found.empty() && found.back().length >= kNiceLength) {
                 // Inside a long match nothing is searched (the parse takes it whole).
                 std::size_t skip = std::min<std::size_t>(found.back().length, n - i) - 1;
                 m_finder.Insert(begin + i + skip);
-                for (std::size_t k = 1; k <= skip; ++k) m_matchStart[i + k] = static_cast<uint32_t>(m_matches.size());
+                for (std::size_t k = 1; k <= skip; ++k) out.start[i + k] = static_cast<uint32_t>(out.matches.size());
                 i += skip;
             }
         }
-        m_matchStart[n] = static_cast<uint32_t>(m_matches.size());
+        out.start[n] = static_cast<uint32_t>(out.matches.size());
+    }
+
+private:
+    MatchFinder m_finder;
+    std::vector<Match> m_found;
+};
+
+// Price-driven parse of one segment: a shortest path over literals and every match length,
+// priced by the symbol statistics of the previous pass.
+class OptimalParser {
+public:
+    OptimalParser(const uint8_t *data, int dictBits) : m_data(data), m_np(dictBits + 1) {}
+
+    // Tokens for the segment of the matches; statistics for the prices come from the tokens of the
+    // last call.
+    void Parse(const FoundMatches &f, std::vector<Token> &tokens) {
         // The first block is priced twice (from a greedy guess, then from its own parse); later
         // blocks once, from the statistics of the block before.
         const bool first = m_cFreq.empty();
-        if (first) Seed(begin, n);
+        if (first) Seed(f);
         for (int pass = first ? 0 : 1; pass < 2; ++pass) {
-            Solve(begin, n, tokens);
+            Solve(f, tokens);
             // Prices follow the latest parse, with half the weight of the blocks before it.
             if (first) {
                 m_cFreq.assign(kNC, 0);
                 m_pFreq.assign(m_np, 0);
             } else {
-                for (uint32_t &f : m_cFreq) f /= 2;
-                for (uint32_t &f : m_pFreq) f /= 2;
+                for (uint32_t &c : m_cFreq) c /= 2;
+                for (uint32_t &c : m_pFreq) c /= 2;
             }
             for (const Token &t : tokens) {
                 ++m_cFreq[t.symbol];
@@ -299,67 +321,71 @@ public:
     }
 
 private:
-    static int ChainLength(int dictBits) { return dictBits >= 15 ? kChainLarge : kChainSmall; }
-
-    void Seed(std::size_t begin, std::size_t n) {
+    void Seed(const FoundMatches &f) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+        for (std::size_t i = 0; i < f.end - f.begin; ++i) {
+            uint32_t a = f.start[i], b = f.start[i + 1];
             if (a == b) {
-                m_cFreq[m_data[begin + i]] += 4;
+                m_cFreq[m_data[f.begin + i]] += 4;
                 continue;
             }
-            const Match &m = m_matches[b - 1];
+            const Match &m = f.matches[b - 1];
             m_cFreq[256 + m.length - 3] += 4;
             m_pFreq[BitLength(m.distance - 1)] += 4;
             i += m.length - 1;
         }
     }
 
-    void Solve(std::size_t begin, std::size_t n, std::vector<Token> &tokens) {
+    void Solve(const FoundMatches &f, std::vector<Token> &tokens) {
+        const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
         const float inf = 1e30f;
         m_cost.assign(n + 1, inf);
-        m_len.assign(n + 1, 0);
-        m_dist.assign(n + 1, 0);
-        m_cost[0] = 0;
+        m_choice.assign(n + 1, 0);
+        // Cheapest cost to reach each position, and its last step: length | distance << 9.
+        float *__restrict cost = m_cost.data();
+        uint32_t *__restrict choice = m_choice.data();
+        const float *__restrict lengthPrice = lit.data() + 256 - MatchFinder::kMinMatch;
+        cost[0] = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            float base = m_cost[i];
+            const float base = cost[i];
             if (base >= inf) continue;
-            float c = base + lit[m_data[begin + i]];
-            if (c < m_cost[i + 1]) {
-                m_cost[i + 1] = c;
-                m_len[i + 1] = 1;
+            const float c = base + lit[m_data[begin + i]];
+            if (c < cost[i + 1]) {
+                cost[i + 1] = c;
+                choice[i + 1] = 1;
             }
-            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+            const uint32_t a = f.start[i], b = f.start[i + 1];
             if (a == b) continue;
-            const Match &longest = m_matches[b - 1];
+            const Match &longest = f.matches[b - 1];
             if (longest.length >= kNiceLength) {
                 // A long match is taken whole: its inner positions are not searched.
-                float mc = base + lit[256 + longest.length - 3] + posCost[BitLength(longest.distance - 1)];
-                std::size_t to = i + longest.length;
-                if (mc < m_cost[to]) {
-                    m_cost[to] = mc;
-                    m_len[to] = longest.length;
-                    m_dist[to] = longest.distance;
+                const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
+                const std::size_t to = i + longest.length;
+                if (mc < cost[to]) {
+                    cost[to] = mc;
+                    choice[to] = longest.length | longest.distance << 9;
                 }
-                for (std::size_t k = i + 1; k < to; ++k) m_cost[k] = inf;
+                for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
                 i = to - 1;
                 continue;
             }
-            uint32_t len = MatchFinder::kMinMatch;
+            float *__restrict reach = cost + i;
+            uint32_t *__restrict step = choice + i;
+            int len = MatchFinder::kMinMatch;
             for (uint32_t k = a; k < b; ++k) {
-                const Match &m = m_matches[k];
-                float pc = base + posCost[BitLength(m.distance - 1)];
-                for (; len <= m.length; ++len) {
-                    float mc = pc + lit[256 + len - 3];
-                    if (mc < m_cost[i + len]) {
-                        m_cost[i + len] = mc;
-                        m_len[i + len] = len;
-                        m_dist[i + len] = m.distance;
+                const Match &m = f.matches[k];
+                const float pc = base + posCost[BitLength(m.distance - 1)];
+                const uint32_t tag = m.distance << 9;
+                const int last = static_cast<int>(m.length);
+                for (; len <= last; ++len) {
+                    const float mc = pc + lengthPrice[len];
+                    if (mc < reach[len]) {
+                        reach[len] = mc;
+                        step[len] = tag | static_cast<uint32_t>(len);
                     }
                 }
             }
@@ -367,12 +393,12 @@ private:
         tokens.clear();
         std::size_t at = n;
         while (at > 0) {
-            uint32_t len = m_len[at];
+            const uint32_t len = choice[at] & 511;
             if (len <= 1) {
                 tokens.push_back({m_data[begin + at - 1], 0});
                 at -= 1;
             } else {
-                tokens.push_back({static_cast<uint16_t>(256 + len - 3), static_cast<uint16_t>(m_dist[at] - 1)});
+                tokens.push_back({static_cast<uint16_t>(256 + len - 3), static_cast<uint16_t>((choice[at] >> 9) - 1)});
                 at -= len;
             }
         }
@@ -380,15 +406,10 @@ private:
     }
 
     const uint8_t *m_data;
-    std::size_t m_size;
     int m_np;
-    MatchFinder m_finder;
-    std::vector<Match> m_found;
-    std::vector<uint32_t> m_matchStart;
-    std::vector<Match> m_matches;
     std::vector<uint32_t> m_cFreq, m_pFreq;
     std::vector<float> m_cost;
-    std::vector<uint32_t> m_len, m_dist;
+    std::vector<uint32_t> m_choice;
 };
 
 // Block boundaries over the tokens of a chunk: a shortest path over cuts every kSplitUnit tokens,
@@ -493,18 +514,69 @@ private:
 
 // Tokens and blocks of one chunk: the parser sees the window before the chunk, so matches reach
 // back into it, and starts its statistics afresh. Chunks are therefore independent, and the output
-// is the same whatever the number of threads.
-void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, std::vector<Token> &tokens,
-                std::vector<uint32_t> &blockSizes) {
+// is the same whatever the number of threads. With `finders` threads the matches of the next
+// segments are found, each thread taking every finders-th segment, while one segment is parsed.
+void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, int finders,
+                std::vector<Token> &tokens, std::vector<uint32_t> &blockSizes) {
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
-    OptimalParser parser(data + (begin - history), local, dictBits);
-    parser.Prime(history);
+    const uint8_t *base = data + (begin - history);
+    OptimalParser parser(base, dictBits);
     tokens.clear();
     std::vector<Token> next;
-    for (std::size_t b = history; b < local; b += kSegment) {
-        parser.Parse(b, std::min(local, b + kSegment), next);
-        tokens.insert(tokens.end(), next.begin(), next.end());
+    const std::size_t segments = (local - history + kSegment - 1) / kSegment;
+    auto find = [&](SegmentFinder &finder, std::size_t s, FoundMatches &out) {
+        const std::size_t from = history + s * kSegment;
+        finder.Find(from, std::min(local, from + kSegment), out);
+    };
+    if (finders <= 0 || segments < 2) {
+        SegmentFinder finder(base, local, dictBits);
+        FoundMatches found;
+        for (std::size_t s = 0; s < segments; ++s) {
+            find(finder, s, found);
+            parser.Parse(found, next);
+            tokens.insert(tokens.end(), next.begin(), next.end());
+        }
+    } else {
+        const std::size_t ahead = static_cast<std::size_t>(finders) + 1;  // segments found, not yet parsed
+        std::vector<FoundMatches> ring(ahead);
+        std::vector<char> ready(ahead, 0);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t parsed = 0;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < finders; ++t)
+            pool.emplace_back([&, t] {
+                SegmentFinder finder(base, local, dictBits);
+                for (std::size_t s = static_cast<std::size_t>(t); s < segments;
+                     s += static_cast<std::size_t>(finders)) {
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        changed.wait(lock, [&] { return s - parsed < ahead; });
+                    }
+                    find(finder, s, ring[s % ahead]);
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        ready[s % ahead] = 1;
+                    }
+                    changed.notify_all();
+                }
+            });
+        for (std::size_t s = 0; s < segments; ++s) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return ready[s % ahead] != 0; });
+            }
+            parser.Parse(ring[s % ahead], next);
+            tokens.insert(tokens.end(), next.begin(), next.end());
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready[s % ahead] = 0;
+                parsed = s + 1;
+            }
+            changed.notify_all();
+        }
+        for (std::thread &t : pool) t.join();
     }
     BlockSplitter().Split(tokens.data(), tokens.size(), blockSizes);
 }
@@ -514,7 +586,8 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
-        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_finders(Finders(m_threads)),
+          m_bits(out) {}
 
     struct Chunk {
         const uint8_t *data = nullptr;  // the chunk is data[begin, end), data[0, begin) the bytes before it
@@ -596,7 +669,7 @@ public:
 
 private:
     void Encode(Chunk &c) const {
-        ParseChunk(m_dictBits, c.data, c.begin, c.end, c.tokens, c.blockSizes);
+        ParseChunk(m_dictBits, c.data, c.begin, c.end, m_finders, c.tokens, c.blockSizes);
         // The chunk's blocks as bits of their own, joined in order.
         c.bytes.clear();
         BitWriter bits(c.bytes);
@@ -611,6 +684,12 @@ private:
     }
 
     int m_dictBits, m_threads;
+    // Threads that find matches for each chunk when there are more cores than chunks at a time.
+    static int Finders(int threads) {
+        const int slots = static_cast<int>(kMaxWave);
+        return threads <= slots ? 0 : std::min(2, (threads - 1) / slots);
+    }
+    int m_finders;
     BitWriter m_bits;
 };
 

@@ -96,6 +96,7 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
     for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh7}) {
         const std::vector<uint8_t> one = lzh::Encode(m, data.data(), data.size(), 1);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 3) == one) << lzh::MethodId(m);
+        EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 8) == one) << lzh::MethodId(m);  // finder threads
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 0) == one) << lzh::MethodId(m);
         // From a stream that delivers odd pieces, through a bounded buffer: the same bytes.
         struct PieceSource : lzh::ByteSource {
