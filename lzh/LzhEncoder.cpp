@@ -23,13 +23,14 @@ namespace {
 
 constexpr int kNC = 510, kNT = 19, kTBit = 5, kCBit = 9;
 constexpr uint32_t kMaxMatch = 256;
-constexpr uint32_t kNiceLength = 96;     // matches this long are taken without weighing alternatives
+constexpr uint32_t kNiceLength = 160;    // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
 constexpr std::size_t kMaxBlockTokens = 65535;
-constexpr std::size_t kSplitUnit = 1024;       // block boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 512;        // block boundaries fall on multiples of this many tokens
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
-constexpr int kChainSmall = 96, kChainLarge = 128;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
+constexpr int kChainSmall = 192,
+              kChainLarge = 256;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-), searched whole
 
 struct Token {
     uint16_t symbol;    // literal byte or 256 + length - 3
@@ -255,7 +256,7 @@ struct FoundMatches {
 class SegmentFinder {
 public:
     SegmentFinder(const uint8_t *data, std::size_t size, int dictBits)
-        : m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? kChainLarge : kChainSmall) {}
+        : m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? kChainLarge : kChainSmall, kMaxMatch + 1) {}
 
     // The matches at every position of data[begin, end) (long matches end the search early and
     // are taken as they are); the window before begin is what matches may refer to.
@@ -299,11 +300,11 @@ public:
     // Tokens for the segment of the matches; statistics for the prices come from the tokens of the
     // last call.
     void Parse(const FoundMatches &f, std::vector<Token> &tokens) {
-        // The first block is priced twice (from a greedy guess, then from its own parse); later
-        // blocks once, from the statistics of the block before.
+        // Each segment is priced from the statistics of the segments before (the first one from a
+        // greedy guess), then once more with its own parse counted in.
         const bool first = m_cFreq.empty();
         if (first) Seed(f);
-        for (int pass = first ? 0 : 1; pass < 2; ++pass) {
+        for (int pass = first ? 0 : 1; pass < 3; ++pass) {
             Solve(f, tokens);
             // Prices follow the latest parse, with half the weight of the blocks before it.
             if (first) {
