@@ -39,48 +39,77 @@ struct Token {
 
 inline int BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 
-// Code lengths that always form a full code of at least two symbols: a block with one symbol
-// gets a second, unused one of the same length instead of the zero-bit form, which not every
-// reader accepts.
-std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq) {
+// Code lengths of at most maxBits that always form a full code of at least two symbols: a block
+// with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
+// not every reader accepts. Empty when maxBits cannot hold every symbol used.
+std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq, int maxBits) {
     int used = 0, single = 0;
     for (std::size_t i = 0; i < freq.size(); ++i)
         if (freq[i]) {
             ++used;
             single = static_cast<int>(i);
         }
-    if (used >= 2) return BuildCodeLengths(freq, kMaxCodeBits);
+    if (used > (1 << maxBits)) return {};
+    if (used >= 2) return BuildCodeLengths(freq, maxBits);
     std::vector<uint8_t> len(freq.size(), 0);
     len[single] = 1;
     len[single == 0 ? 1 : 0] = 1;
     return len;
 }
 
+// Writes blocks, each with the code lengths that make it smallest: the longest code allowed for
+// each of the three codes is chosen by the bits of the whole block.
 class BlockWriter {
 public:
     BlockWriter(BitWriter &out, int np, int pbit) : m_out(out), m_np(np), m_pbit(pbit) {}
 
-    // One block of at most 65535 tokens; returns its bits. With costOnly the tokens themselves
-    // are counted, not written.
-    std::size_t Write(const Token *tokens, std::size_t count, bool costOnly = false) {
-        const std::size_t start = m_out.Bits();
+    // One block of at most 65535 tokens.
+    void Write(const Token *tokens, std::size_t count) {
         std::vector<uint32_t> cFreq(kNC, 0), pFreq(m_np, 0);
         for (std::size_t k = 0; k < count; ++k) {
             const Token &t = tokens[k];
             ++cFreq[t.symbol];
             if (t.symbol >= 256) ++pFreq[BitLength(t.position)];
         }
-        m_out.Put(16, static_cast<uint32_t>(count));
-        const std::vector<uint8_t> cLen = CodeLengths(cFreq), pLen = CodeLengths(pFreq);
-        WriteCLen(cLen);
-        WritePtLen(pLen, m_pbit, -1);
-        if (costOnly) {
-            std::size_t bits = m_out.Bits() - start;
-            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * cLen[i];
-            for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * (pLen[j] + (j > 1 ? j - 1 : 0));
-            return bits;
+        // The literal/length code with its code-length code.
+        std::vector<uint8_t> cLen, tLen;
+        std::vector<Item> items;
+        std::size_t best = SIZE_MAX;
+        for (int maxBits : {16, 14, 13, 12, 11, 10}) {
+            std::vector<uint8_t> len = CodeLengths(cFreq, maxBits), t;
+            if (len.empty()) break;
+            std::vector<Item> its;
+            std::size_t bits = LengthItems(len, its, t);
+            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
+            if (bits < best) {
+                best = bits;
+                cLen.swap(len);
+                tLen.swap(t);
+                items.swap(its);
+            }
         }
-        std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
+        std::vector<uint8_t> pLen;
+        best = SIZE_MAX;
+        for (int maxBits : {16, 7, 6, 5, 4}) {
+            std::vector<uint8_t> len = CodeLengths(pFreq, maxBits);
+            if (len.empty()) break;
+            std::size_t bits = PtLenBits(len, m_pbit, -1);
+            for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * len[j];
+            if (bits < best) {
+                best = bits;
+                pLen.swap(len);
+            }
+        }
+        m_out.Put(16, static_cast<uint32_t>(count));
+        WritePtLen(tLen, kTBit, 3);
+        const std::vector<uint16_t> tCode = CanonicalCodes(tLen);
+        m_out.Put(kCBit, static_cast<uint32_t>(UsedLength(cLen)));
+        for (const Item &it : items) {
+            m_out.Put(tLen[it.symbol], tCode[it.symbol]);
+            m_out.Put(it.extraBits, it.extra);
+        }
+        WritePtLen(pLen, m_pbit, -1);
+        const std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
         for (std::size_t k = 0; k < count; ++k) {
             const Token &t = tokens[k];
             m_out.Put(cLen[t.symbol], cCode[t.symbol]);
@@ -90,40 +119,42 @@ public:
                 if (j > 1) m_out.Put(j - 1, t.position);
             }
         }
-        return m_out.Bits() - start;
     }
 
 private:
-    // Code lengths of the code-length alphabet: 0..16 as 3 bits or a unary tail.
-    void WritePtLen(const std::vector<uint8_t> &len, int nbit, int special) {
+    // A code-length symbol (0..2 runs of zeros, k + 2 length k) with its extra bits.
+    struct Item {
+        uint8_t symbol;
+        uint8_t extraBits;
+        uint16_t extra;
+    };
+
+    static int UsedLength(const std::vector<uint8_t> &len) {
         int n = static_cast<int>(len.size());
         while (n > 0 && len[n - 1] == 0) --n;
-        m_out.Put(nbit, static_cast<uint32_t>(n));
-        int i = 0;
-        while (i < n) {
-            int k = len[i++];
-            if (k <= 6)
-                m_out.Put(3, static_cast<uint32_t>(k));
-            else
-                m_out.Put(k - 3, (1u << (k - 3)) - 2);
-            if (i == special) {
-                int z = 0;
-                while (i < 6 && i < n && len[i] == 0) ++i, ++z;
-                m_out.Put(2, static_cast<uint32_t>(z));
-            }
-        }
+        return n;
     }
 
-    void WriteCLen(const std::vector<uint8_t> &cLen) {
-        int n = kNC;
-        while (n > 0 && cLen[n - 1] == 0) --n;
-        // Run-length form of the lengths as code-length symbols (0..2 runs of zeros, k + 2 length k).
-        struct Item {
-            uint8_t symbol;
-            uint8_t extraBits;
-            uint16_t extra;
-        };
-        std::vector<Item> items;
+    // Bits of a code-length list written as 3 bits or a unary tail per length.
+    static std::size_t PtLenBits(const std::vector<uint8_t> &len, int nbit, int special) {
+        const int n = UsedLength(len);
+        std::size_t bits = static_cast<std::size_t>(nbit);
+        for (int i = 0; i < n; ++i) {
+            bits += len[i] <= 6 ? 3 : len[i] - 3;
+            if (i + 1 == special) {
+                bits += 2;
+                while (i + 1 < 6 && i + 1 < n && len[i + 1] == 0) ++i;
+            }
+        }
+        return bits;
+    }
+
+    // The literal/length code lengths as code-length symbols, with the code-length code that makes
+    // them smallest; returns their bits (the code-length code and the count included).
+    static std::size_t LengthItems(const std::vector<uint8_t> &cLen, std::vector<Item> &items,
+                                   std::vector<uint8_t> &tLen) {
+        const int n = UsedLength(cLen);
+        items.clear();
         for (int i = 0; i < n;) {
             if (cLen[i] == 0) {
                 int run = 0;
@@ -144,14 +175,41 @@ private:
             }
         }
         std::vector<uint32_t> tFreq(kNT, 0);
-        for (const Item &it : items) ++tFreq[it.symbol];
-        const std::vector<uint8_t> tLen = CodeLengths(tFreq);
-        WritePtLen(tLen, kTBit, 3);
-        std::vector<uint16_t> tCode = CanonicalCodes(tLen);
-        m_out.Put(kCBit, static_cast<uint32_t>(n));
+        std::size_t extra = 0;
         for (const Item &it : items) {
-            m_out.Put(tLen[it.symbol], tCode[it.symbol]);
-            m_out.Put(it.extraBits, it.extra);
+            ++tFreq[it.symbol];
+            extra += it.extraBits;
+        }
+        std::size_t best = SIZE_MAX;
+        for (int maxBits : {16, 7, 6, 5}) {
+            std::vector<uint8_t> len = CodeLengths(tFreq, maxBits);
+            if (len.empty()) break;
+            std::size_t bits = PtLenBits(len, kTBit, 3) + kCBit + extra;
+            for (int i = 0; i < kNT; ++i) bits += std::size_t{tFreq[i]} * len[i];
+            if (bits < best) {
+                best = bits;
+                tLen.swap(len);
+            }
+        }
+        return best;
+    }
+
+    // Code lengths of the code-length alphabet: 0..16 as 3 bits or a unary tail.
+    void WritePtLen(const std::vector<uint8_t> &len, int nbit, int special) {
+        const int n = UsedLength(len);
+        m_out.Put(nbit, static_cast<uint32_t>(n));
+        int i = 0;
+        while (i < n) {
+            int k = len[i++];
+            if (k <= 6)
+                m_out.Put(3, static_cast<uint32_t>(k));
+            else
+                m_out.Put(k - 3, (1u << (k - 3)) - 2);
+            if (i == special) {
+                int z = 0;
+                while (i < 6 && i < n && len[i] == 0) ++i, ++z;
+                m_out.Put(2, static_cast<uint32_t>(z));
+            }
         }
     }
 
