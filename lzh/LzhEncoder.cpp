@@ -27,7 +27,8 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
+constexpr std::size_t kMaxWave = 5;    // chunks in memory at a time (about 10 MB each on data that does not shrink)
+constexpr double kRepriceGain = 0.02;  // a segment is parsed again when that may save this share
 // Match-finder chain lengths (-lh5- / -lh6-, -lh7-), searched whole.
 constexpr int kChainSmall = 192, kChainLarge = 256;
 
@@ -173,11 +174,11 @@ public:
     // last call.
     void Parse(const FoundMatches &f, std::vector<Token> &tokens) {
         // Each segment is priced from the statistics of the segments before (the first one from a
-        // greedy guess), then once more with its own parse counted in.
+        // greedy guess), then maybe once more with its own parse counted in.
         const bool first = m_cFreq.empty();
         if (first) Seed(f);
         for (int pass = first ? 0 : 1; pass < 3; ++pass) {
-            Solve(f, tokens);
+            const double bits = Solve(f, tokens);
             // Prices follow the latest parse, with half the weight of the blocks before it.
             if (first) {
                 m_cFreq.assign(kNC, 0);
@@ -190,10 +191,26 @@ public:
                 ++m_cFreq[t.symbol];
                 if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
             }
+            // Priced again only where its own statistics would price the parse clearly lower.
+            if (pass == 1 && bits - Bits(tokens) < kRepriceGain * bits) break;
         }
     }
 
 private:
+    // Bits of the tokens at the prices of the present statistics.
+    double Bits(const std::vector<Token> &tokens) const {
+        const std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        double bits = 0;
+        for (const Token &t : tokens) {
+            bits += lit[t.symbol];
+            if (t.symbol >= 256) {
+                const int j = BitLength(t.position);
+                bits += pos[j] + (j > 1 ? j - 1 : 0);
+            }
+        }
+        return bits;
+    }
+
     void Seed(const FoundMatches &f) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
@@ -210,7 +227,8 @@ private:
         }
     }
 
-    void Solve(const FoundMatches &f, std::vector<Token> &tokens) {
+    // Returns the bits of the tokens at the prices they were chosen by.
+    double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
         const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
         std::vector<float> posCost(m_np);
@@ -276,6 +294,7 @@ private:
             }
         }
         std::reverse(tokens.begin(), tokens.end());
+        return cost[n];
     }
 
     const uint8_t *m_data;
