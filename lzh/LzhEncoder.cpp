@@ -27,10 +27,11 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;    // chunks in memory at a time (about 10 MB each on data that does not shrink)
-constexpr double kRepriceGain = 0.02;  // a segment is parsed again when that may save this share
-// Match-finder chain lengths (-lh5- / -lh6-, -lh7-), searched whole.
-constexpr int kChainSmall = 192, kChainLarge = 256;
+constexpr std::size_t kMaxWave = 5;            // chunks parsed at a time (input, tokens, matches: about 8 MB each)
+constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
+// Match-finder chain lengths, searched whole: -lh7-, whose window already finds most, stops
+// sooner for time.
+constexpr int ChainLength(int dictBits) { return dictBits <= 13 ? 192 : dictBits <= 15 ? 256 : 96; }
 
 // Greedy parse with one step of lazy evaluation of [pos, limit) of data (size bytes, the match
 // finder's buffer); returns where the parse stopped (at or after limit, after the last match).
@@ -129,7 +130,7 @@ struct FoundMatches {
 class SegmentFinder {
 public:
     SegmentFinder(const uint8_t *data, std::size_t size, int dictBits)
-        : m_finder(data, size, 1u << dictBits, kMaxMatch, dictBits >= 15 ? kChainLarge : kChainSmall, kMaxMatch + 1) {}
+        : m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits), kMaxMatch + 1) {}
 
     // The matches at every position of data[begin, end) (long matches end the search early and
     // are taken as they are); the window before begin is what matches may refer to.
