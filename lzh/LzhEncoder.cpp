@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "LzhBitOutput.h"
+#include "LzhBlockWriter.h"
 #include "LzhCodec.h"
 #include "LzhDynamicHuffman.h"
 #include "LzhHuffmanCode.h"
@@ -18,141 +22,16 @@
 namespace lzh {
 namespace {
 
-constexpr int kNC = 510, kNT = 19, kTBit = 5, kCBit = 9;
+constexpr int kNC = kLiteralLengthCodes;
 constexpr uint32_t kMaxMatch = 256;
-constexpr uint32_t kNiceLength = 96;     // matches this long are taken without weighing alternatives
-constexpr std::size_t kSegment = 32768;  // input bytes per parse; neighbouring parses may share a block
-constexpr std::size_t kMaxBlockTokens = 65535;
+constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
+constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;  // chunks in memory at a time (about 10 MB each on data that does not shrink)
-constexpr int kChainSmall = 48, kChainLarge = 64;  // match-finder chain lengths (-lh5- / -lh6-, -lh7-)
-
-struct Token {
-    uint16_t symbol;    // literal byte or 256 + length - 3
-    uint16_t position;  // distance - 1 for matches
-};
-
-inline int BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
-
-// Code lengths that always form a full code of at least two symbols: a block with one symbol
-// gets a second, unused one of the same length instead of the zero-bit form, which not every
-// reader accepts.
-std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq) {
-    int used = 0, single = 0;
-    for (std::size_t i = 0; i < freq.size(); ++i)
-        if (freq[i]) {
-            ++used;
-            single = static_cast<int>(i);
-        }
-    if (used >= 2) return BuildCodeLengths(freq, kMaxCodeBits);
-    std::vector<uint8_t> len(freq.size(), 0);
-    len[single] = 1;
-    len[single == 0 ? 1 : 0] = 1;
-    return len;
-}
-
-class BlockWriter {
-public:
-    BlockWriter(BitWriter &out, int np, int pbit) : m_out(out), m_np(np), m_pbit(pbit) {}
-
-    // One block of at most 65535 tokens; returns its bits. With costOnly the tokens themselves
-    // are counted, not written.
-    std::size_t Write(const Token *tokens, std::size_t count, bool costOnly = false) {
-        const std::size_t start = m_out.Bits();
-        std::vector<uint32_t> cFreq(kNC, 0), pFreq(m_np, 0);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Token &t = tokens[k];
-            ++cFreq[t.symbol];
-            if (t.symbol >= 256) ++pFreq[BitLength(t.position)];
-        }
-        m_out.Put(16, static_cast<uint32_t>(count));
-        const std::vector<uint8_t> cLen = CodeLengths(cFreq), pLen = CodeLengths(pFreq);
-        WriteCLen(cLen);
-        WritePtLen(pLen, m_pbit, -1);
-        if (costOnly) {
-            std::size_t bits = m_out.Bits() - start;
-            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * cLen[i];
-            for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * (pLen[j] + (j > 1 ? j - 1 : 0));
-            return bits;
-        }
-        std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Token &t = tokens[k];
-            m_out.Put(cLen[t.symbol], cCode[t.symbol]);
-            if (t.symbol >= 256) {
-                int j = BitLength(t.position);
-                m_out.Put(pLen[j], pCode[j]);
-                if (j > 1) m_out.Put(j - 1, t.position);
-            }
-        }
-        return m_out.Bits() - start;
-    }
-
-private:
-    // Code lengths of the code-length alphabet: 0..16 as 3 bits or a unary tail.
-    void WritePtLen(const std::vector<uint8_t> &len, int nbit, int special) {
-        int n = static_cast<int>(len.size());
-        while (n > 0 && len[n - 1] == 0) --n;
-        m_out.Put(nbit, static_cast<uint32_t>(n));
-        int i = 0;
-        while (i < n) {
-            int k = len[i++];
-            if (k <= 6)
-                m_out.Put(3, static_cast<uint32_t>(k));
-            else
-                m_out.Put(k - 3, (1u << (k - 3)) - 2);
-            if (i == special) {
-                int z = 0;
-                while (i < 6 && i < n && len[i] == 0) ++i, ++z;
-                m_out.Put(2, static_cast<uint32_t>(z));
-            }
-        }
-    }
-
-    void WriteCLen(const std::vector<uint8_t> &cLen) {
-        int n = kNC;
-        while (n > 0 && cLen[n - 1] == 0) --n;
-        // Run-length form of the lengths as code-length symbols (0..2 runs of zeros, k + 2 length k).
-        struct Item {
-            uint8_t symbol;
-            uint8_t extraBits;
-            uint16_t extra;
-        };
-        std::vector<Item> items;
-        for (int i = 0; i < n;) {
-            if (cLen[i] == 0) {
-                int run = 0;
-                while (i < n && cLen[i] == 0) ++i, ++run;
-                if (run <= 2) {
-                    while (run--) items.push_back({0, 0, 0});
-                } else if (run <= 18) {
-                    items.push_back({1, 4, static_cast<uint16_t>(run - 3)});
-                } else if (run == 19) {
-                    items.push_back({0, 0, 0});
-                    items.push_back({1, 4, 15});
-                } else {
-                    items.push_back({2, kCBit, static_cast<uint16_t>(run - 20)});
-                }
-            } else {
-                items.push_back({static_cast<uint8_t>(cLen[i] + 2), 0, 0});
-                ++i;
-            }
-        }
-        std::vector<uint32_t> tFreq(kNT, 0);
-        for (const Item &it : items) ++tFreq[it.symbol];
-        const std::vector<uint8_t> tLen = CodeLengths(tFreq);
-        WritePtLen(tLen, kTBit, 3);
-        std::vector<uint16_t> tCode = CanonicalCodes(tLen);
-        m_out.Put(kCBit, static_cast<uint32_t>(n));
-        for (const Item &it : items) {
-            m_out.Put(tLen[it.symbol], tCode[it.symbol]);
-            m_out.Put(it.extraBits, it.extra);
-        }
-    }
-
-    BitWriter &m_out;
-    int m_np, m_pbit;
-};
+constexpr std::size_t kMaxWave = 5;            // chunks parsed at a time (input, tokens, matches: about 8 MB each)
+constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
+// Match-finder chain lengths, searched whole: -lh7-, whose window already finds most, stops
+// sooner for time.
+constexpr int ChainLength(int dictBits) { return dictBits <= 13 ? 192 : dictBits <= 15 ? 256 : 96; }
 
 // Greedy parse with one step of lazy evaluation of [pos, limit) of data (size bytes, the match
 // finder's buffer); returns where the parse stopped (at or after limit, after the last match).
@@ -237,125 +116,168 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
     return p;
 }
 
-// Price-driven parse of one segment: a shortest path over literals and every match length,
-// priced by the symbol statistics of the previous pass.
-class OptimalParser {
+// The matches found at every position of a segment: those of position i are
+// matches[start[i], start[i + 1]), lengths rising.
+struct FoundMatches {
+    std::size_t begin = 0, end = 0;
+    std::vector<uint32_t> start;
+    std::vector<Match> matches;
+};
+
+// Finds the matches of segments of a buffer in rising order (not necessarily every segment: the
+// positions skipped only enter the tables, so that a segment's matches are the same however the
+// segments are shared among finders).
+class SegmentFinder {
 public:
-    OptimalParser(const uint8_t *data, std::size_t size, int dictBits)
-        : m_data(data), m_size(size), m_np(dictBits + 1),
-          m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits)) {}
+    SegmentFinder(const uint8_t *data, std::size_t size, int dictBits)
+        : m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits), kMaxMatch + 1) {}
 
-    // Positions before begin that later matches may refer to.
-    void Prime(std::size_t begin) {
+    // The matches at every position of data[begin, end) (long matches end the search early and
+    // are taken as they are); the window before begin is what matches may refer to.
+    void Find(std::size_t begin, std::size_t end, FoundMatches &out) {
         if (begin) m_finder.Insert(begin - 1);
-    }
-
-    // Tokens for data[begin, end); statistics for the prices come from the tokens of the last call.
-    void Parse(std::size_t begin, std::size_t end, std::vector<Token> &tokens) {
         const std::size_t n = end - begin;
-        // Matches at every position (long matches end the search early and are taken as they are).
-        m_matchStart.assign(n + 1, 0);
-        m_matches.clear();
+        out.begin = begin;
+        out.end = end;
+        out.start.assign(n + 1, 0);
+        out.matches.clear();
         std::vector<Match> &found = m_found;
         for (std::size_t i = 0; i < n; ++i) {
-            m_matchStart[i] = static_cast<uint32_t>(m_matches.size());
+            out.start[i] = static_cast<uint32_t>(out.matches.size());
             m_finder.FindAll(begin + i, found);
             for (Match &m : found) {
                 if (m.length > end - (begin + i)) m.length = static_cast<uint32_t>(end - (begin + i));
-                if (m.length >= MatchFinder::kMinMatch) m_matches.push_back(m);
+                if (m.length >= MatchFinder::kMinMatch) out.matches.push_back(m);
             }
             if (!found.empty() && found.back().length >= kNiceLength) {
                 // Inside a long match nothing is searched (the parse takes it whole).
                 std::size_t skip = std::min<std::size_t>(found.back().length, n - i) - 1;
                 m_finder.Insert(begin + i + skip);
-                for (std::size_t k = 1; k <= skip; ++k) m_matchStart[i + k] = static_cast<uint32_t>(m_matches.size());
+                for (std::size_t k = 1; k <= skip; ++k) out.start[i + k] = static_cast<uint32_t>(out.matches.size());
                 i += skip;
             }
         }
-        m_matchStart[n] = static_cast<uint32_t>(m_matches.size());
-        // The first block is priced twice (from a greedy guess, then from its own parse); later
-        // blocks once, from the statistics of the block before.
+        out.start[n] = static_cast<uint32_t>(out.matches.size());
+    }
+
+private:
+    MatchFinder m_finder;
+    std::vector<Match> m_found;
+};
+
+// Price-driven parse of one segment: a shortest path over literals and every match length,
+// priced by the symbol statistics of the previous pass.
+class OptimalParser {
+public:
+    OptimalParser(const uint8_t *data, int dictBits) : m_data(data), m_np(dictBits + 1) {}
+
+    // Tokens for the segment of the matches; statistics for the prices come from the tokens of the
+    // last call.
+    void Parse(const FoundMatches &f, std::vector<Token> &tokens) {
+        // Each segment is priced from the statistics of the segments before (the first one from a
+        // greedy guess), then maybe once more with its own parse counted in.
         const bool first = m_cFreq.empty();
-        if (first) Seed(begin, n);
-        for (int pass = first ? 0 : 1; pass < 2; ++pass) {
-            Solve(begin, n, tokens);
+        if (first) Seed(f);
+        for (int pass = first ? 0 : 1; pass < 3; ++pass) {
+            const double bits = Solve(f, tokens);
             // Prices follow the latest parse, with half the weight of the blocks before it.
             if (first) {
                 m_cFreq.assign(kNC, 0);
                 m_pFreq.assign(m_np, 0);
             } else {
-                for (uint32_t &f : m_cFreq) f /= 2;
-                for (uint32_t &f : m_pFreq) f /= 2;
+                for (uint32_t &c : m_cFreq) c /= 2;
+                for (uint32_t &c : m_pFreq) c /= 2;
             }
             for (const Token &t : tokens) {
                 ++m_cFreq[t.symbol];
                 if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
             }
+            // Priced again only where its own statistics would price the parse clearly lower.
+            if (pass == 1 && bits - Bits(tokens) < kRepriceGain * bits) break;
         }
     }
 
 private:
-    static int ChainLength(int dictBits) { return dictBits >= 15 ? kChainLarge : kChainSmall; }
+    // Bits of the tokens at the prices of the present statistics.
+    double Bits(const std::vector<Token> &tokens) const {
+        const std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        double bits = 0;
+        for (const Token &t : tokens) {
+            bits += lit[t.symbol];
+            if (t.symbol >= 256) {
+                const int j = BitLength(t.position);
+                bits += pos[j] + (j > 1 ? j - 1 : 0);
+            }
+        }
+        return bits;
+    }
 
-    void Seed(std::size_t begin, std::size_t n) {
+    void Seed(const FoundMatches &f) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+        for (std::size_t i = 0; i < f.end - f.begin; ++i) {
+            uint32_t a = f.start[i], b = f.start[i + 1];
             if (a == b) {
-                m_cFreq[m_data[begin + i]] += 4;
+                m_cFreq[m_data[f.begin + i]] += 4;
                 continue;
             }
-            const Match &m = m_matches[b - 1];
+            const Match &m = f.matches[b - 1];
             m_cFreq[256 + m.length - 3] += 4;
             m_pFreq[BitLength(m.distance - 1)] += 4;
             i += m.length - 1;
         }
     }
 
-    void Solve(std::size_t begin, std::size_t n, std::vector<Token> &tokens) {
+    // Returns the bits of the tokens at the prices they were chosen by.
+    double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
+        const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
         const float inf = 1e30f;
         m_cost.assign(n + 1, inf);
-        m_len.assign(n + 1, 0);
-        m_dist.assign(n + 1, 0);
-        m_cost[0] = 0;
+        m_choice.assign(n + 1, 0);
+        // Cheapest cost to reach each position, and its last step: length | distance << 9.
+        float *__restrict cost = m_cost.data();
+        uint32_t *__restrict choice = m_choice.data();
+        const float *__restrict lengthPrice = lit.data() + 256 - MatchFinder::kMinMatch;
+        cost[0] = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            float base = m_cost[i];
+            const float base = cost[i];
             if (base >= inf) continue;
-            float c = base + lit[m_data[begin + i]];
-            if (c < m_cost[i + 1]) {
-                m_cost[i + 1] = c;
-                m_len[i + 1] = 1;
+            const float c = base + lit[m_data[begin + i]];
+            if (c < cost[i + 1]) {
+                cost[i + 1] = c;
+                choice[i + 1] = 1;
             }
-            uint32_t a = m_matchStart[i], b = m_matchStart[i + 1];
+            const uint32_t a = f.start[i], b = f.start[i + 1];
             if (a == b) continue;
-            const Match &longest = m_matches[b - 1];
+            const Match &longest = f.matches[b - 1];
             if (longest.length >= kNiceLength) {
                 // A long match is taken whole: its inner positions are not searched.
-                float mc = base + lit[256 + longest.length - 3] + posCost[BitLength(longest.distance - 1)];
-                std::size_t to = i + longest.length;
-                if (mc < m_cost[to]) {
-                    m_cost[to] = mc;
-                    m_len[to] = longest.length;
-                    m_dist[to] = longest.distance;
+                const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
+                const std::size_t to = i + longest.length;
+                if (mc < cost[to]) {
+                    cost[to] = mc;
+                    choice[to] = longest.length | longest.distance << 9;
                 }
-                for (std::size_t k = i + 1; k < to; ++k) m_cost[k] = inf;
+                for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
                 i = to - 1;
                 continue;
             }
-            uint32_t len = MatchFinder::kMinMatch;
+            float *__restrict reach = cost + i;
+            uint32_t *__restrict step = choice + i;
+            int len = MatchFinder::kMinMatch;
             for (uint32_t k = a; k < b; ++k) {
-                const Match &m = m_matches[k];
-                float pc = base + posCost[BitLength(m.distance - 1)];
-                for (; len <= m.length; ++len) {
-                    float mc = pc + lit[256 + len - 3];
-                    if (mc < m_cost[i + len]) {
-                        m_cost[i + len] = mc;
-                        m_len[i + len] = len;
-                        m_dist[i + len] = m.distance;
+                const Match &m = f.matches[k];
+                const float pc = base + posCost[BitLength(m.distance - 1)];
+                const uint32_t tag = m.distance << 9;
+                const int last = static_cast<int>(m.length);
+                for (; len <= last; ++len) {
+                    const float mc = pc + lengthPrice[len];
+                    if (mc < reach[len]) {
+                        reach[len] = mc;
+                        step[len] = tag | static_cast<uint32_t>(len);
                     }
                 }
             }
@@ -363,165 +285,254 @@ private:
         tokens.clear();
         std::size_t at = n;
         while (at > 0) {
-            uint32_t len = m_len[at];
+            const uint32_t len = choice[at] & 511;
             if (len <= 1) {
                 tokens.push_back({m_data[begin + at - 1], 0});
                 at -= 1;
             } else {
-                tokens.push_back({static_cast<uint16_t>(256 + len - 3), static_cast<uint16_t>(m_dist[at] - 1)});
+                tokens.push_back({static_cast<uint16_t>(256 + len - 3), static_cast<uint16_t>((choice[at] >> 9) - 1)});
                 at -= len;
             }
         }
         std::reverse(tokens.begin(), tokens.end());
+        return cost[n];
     }
 
     const uint8_t *m_data;
-    std::size_t m_size;
     int m_np;
-    MatchFinder m_finder;
-    std::vector<Match> m_found;
-    std::vector<uint32_t> m_matchStart;
-    std::vector<Match> m_matches;
     std::vector<uint32_t> m_cFreq, m_pFreq;
     std::vector<float> m_cost;
-    std::vector<uint32_t> m_len, m_dist;
+    std::vector<uint32_t> m_choice;
 };
 
-// Bits that tokens take as one block.
-std::size_t BlockBits(int dictBits, const std::vector<Token> &tokens, std::vector<uint8_t> &scratch) {
-    scratch.clear();
-    BitWriter bits(scratch);
-    return BlockWriter(bits, dictBits + 1, dictBits <= 13 ? 4 : 5).Write(tokens.data(), tokens.size(), true);
-}
-
-// Blocks of one chunk: the parser sees the window before the chunk, so matches reach back into
-// it, and starts its statistics afresh. Chunks are therefore independent, and the output is the
-// same whatever the number of threads. Neighbouring parses share a block while that is smaller.
-void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end,
-                std::vector<std::vector<Token>> &blocks) {
+// Tokens and blocks of one chunk: the parser sees the window before the chunk, so matches reach
+// back into it, and starts its statistics afresh. Chunks are therefore independent, and the output
+// is the same whatever the number of threads. With `finders` threads the matches of the next
+// segments are found, each thread taking every finders-th segment, while one segment is parsed.
+void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, int finders,
+                std::vector<Token> &tokens, std::vector<uint32_t> &blockSizes) {
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
-    OptimalParser parser(data + (begin - history), local, dictBits);
-    parser.Prime(history);
-    blocks.clear();
-    std::vector<Token> next, joined;
-    std::vector<uint8_t> scratch;
-    std::size_t currentBits = 0;
-    for (std::size_t b = history; b < local; b += kSegment) {
-        parser.Parse(b, std::min(local, b + kSegment), next);
-        const std::size_t nextBits = BlockBits(dictBits, next, scratch);
-        if (!blocks.empty() && blocks.back().size() + next.size() <= kMaxBlockTokens) {
-            joined = blocks.back();
-            joined.insert(joined.end(), next.begin(), next.end());
-            const std::size_t joinedBits = BlockBits(dictBits, joined, scratch);
-            if (joinedBits < currentBits + nextBits) {
-                blocks.back().swap(joined);
-                currentBits = joinedBits;
-                continue;
-            }
+    const uint8_t *base = data + (begin - history);
+    OptimalParser parser(base, dictBits);
+    tokens.clear();
+    std::vector<Token> next;
+    const std::size_t segments = (local - history + kSegment - 1) / kSegment;
+    auto find = [&](SegmentFinder &finder, std::size_t s, FoundMatches &out) {
+        const std::size_t from = history + s * kSegment;
+        finder.Find(from, std::min(local, from + kSegment), out);
+    };
+    if (finders <= 0 || segments < 2) {
+        SegmentFinder finder(base, local, dictBits);
+        FoundMatches found;
+        for (std::size_t s = 0; s < segments; ++s) {
+            find(finder, s, found);
+            parser.Parse(found, next);
+            tokens.insert(tokens.end(), next.begin(), next.end());
         }
-        blocks.push_back(next);
-        currentBits = nextBits;
+    } else {
+        const std::size_t ahead = static_cast<std::size_t>(finders) + 1;  // segments found, not yet parsed
+        std::vector<FoundMatches> ring(ahead);
+        std::vector<char> ready(ahead, 0);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t parsed = 0;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < finders; ++t)
+            pool.emplace_back([&, t] {
+                SegmentFinder finder(base, local, dictBits);
+                for (std::size_t s = static_cast<std::size_t>(t); s < segments;
+                     s += static_cast<std::size_t>(finders)) {
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        changed.wait(lock, [&] { return s - parsed < ahead; });
+                    }
+                    find(finder, s, ring[s % ahead]);
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        ready[s % ahead] = 1;
+                    }
+                    changed.notify_all();
+                }
+            });
+        for (std::size_t s = 0; s < segments; ++s) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return ready[s % ahead] != 0; });
+            }
+            parser.Parse(ring[s % ahead], next);
+            tokens.insert(tokens.end(), next.begin(), next.end());
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready[s % ahead] = 0;
+                parsed = s + 1;
+            }
+            changed.notify_all();
+        }
+        for (std::thread &t : pool) t.join();
     }
+    SplitBlocks(tokens.data(), tokens.size(), blockSizes);
 }
 
-// Chunks are parsed in waves of a bounded number (tokens of a wave in memory), on up to `threads`
-// threads, and written in order.
+// Chunks are parsed on up to `threads` threads, at most kMaxWave at a time (their input and tokens
+// in memory), and written in order: a new chunk starts as soon as the oldest one is written.
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
-        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_finders(Finders(m_threads)),
+          m_bits(out) {}
 
-    // Input bytes handed to Add at a time when they come from a stream (the last may be fewer).
-    std::size_t WaveBytes() const { return Wave() * kChunk; }
+    struct Chunk {
+        const uint8_t *data = nullptr;  // the chunk is data[begin, end), data[0, begin) the bytes before it
+        std::size_t begin = 0, end = 0;
+        std::vector<uint8_t> input;  // owns data when the chunk comes from a stream
+        std::vector<Token> tokens;
+        std::vector<uint32_t> blockSizes;
+        std::vector<uint8_t> bytes;
+        std::size_t bits = 0;
+        bool done = false;
+    };
 
-    // Encodes data[begin, end), the data before begin (at least a window of it, unless the stream
-    // starts there) being what came before; begin is a multiple of kChunk from the stream's start.
-    void Add(const uint8_t *data, std::size_t begin, std::size_t end) {
-        const std::size_t chunks = (end - begin + kChunk - 1) / kChunk;
-        const std::size_t wave = Wave();
-        m_parsed.resize(std::max(m_parsed.size(), std::min(wave, chunks)));
-        m_pieces.resize(m_parsed.size());
-        for (std::size_t first = 0; first < chunks; first += wave) {
-            const std::size_t count = std::min(wave, chunks - first);
-            auto job = [&](std::size_t k) {
-                const std::size_t b = begin + (first + k) * kChunk;
-                ParseChunk(m_dictBits, data, b, std::min(end, b + kChunk), m_parsed[k]);
-                // The chunk's blocks as bits of their own, joined in order below.
-                Piece &piece = m_pieces[k];
-                piece.bytes.clear();
-                BitWriter bits(piece.bytes);
-                BlockWriter block(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5);
-                for (const std::vector<Token> &tokens : m_parsed[k]) block.Write(tokens.data(), tokens.size());
-                piece.bits = bits.Bits();
-                bits.Flush();
-            };
-            const std::size_t threads = std::min<std::size_t>(m_threads, count);
-            if (threads <= 1) {
-                for (std::size_t k = 0; k < count; ++k) job(k);
-            } else {
-                std::atomic<std::size_t> next{0};
-                std::vector<std::thread> pool;
-                for (std::size_t t = 0; t < threads; ++t)
-                    pool.emplace_back([&] {
-                        for (std::size_t k; (k = next++) < count;) job(k);
-                    });
-                for (std::thread &t : pool) t.join();
+    // Encodes the chunks that fill(chunk) sets up one after another (false: no more). The bytes
+    // before a chunk are at least a window of the input before it, unless the input starts there.
+    template <typename Fill>
+    void Run(Fill fill) {
+        const std::size_t slots = std::min<std::size_t>(m_threads, kMaxWave);
+        std::vector<Chunk> chunks(slots);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Chunk *> queue;
+        bool closed = false;
+        std::vector<std::thread> pool;
+        auto work = [&] {
+            for (;;) {
+                Chunk *c;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return closed || !queue.empty(); });
+                    if (queue.empty()) return;
+                    c = queue.front();
+                    queue.pop_front();
+                }
+                Encode(*c);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    c->done = true;
+                }
+                changed.notify_all();
             }
-            for (std::size_t k = 0; k < count; ++k) m_bits.Append(m_pieces[k].bytes.data(), m_pieces[k].bits);
+        };
+        auto append = [&](Chunk &c) {
+            if (pool.empty()) {
+                Encode(c);  // one chunk or one thread: no pool
+            } else {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return c.done; });
+            }
+            m_bits.Append(c.bytes.data(), c.bits);
+        };
+        std::size_t k = 0;
+        for (;; ++k) {
+            Chunk &c = chunks[k % slots];
+            if (k >= slots) append(c);
+            c.done = false;
+            if (!fill(c)) break;
+            if (slots == 1 || k == 0) continue;
+            if (pool.empty()) {
+                // A second chunk: the first goes to the pool with it.
+                for (std::size_t t = 0; t < slots; ++t) pool.emplace_back(work);
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(&chunks[0]);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(&c);
+            }
+            changed.notify_all();
         }
+        for (std::size_t j = k >= slots ? k - slots + 1 : 0; j < k; ++j) append(chunks[j % slots]);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+        }
+        changed.notify_all();
+        for (std::thread &t : pool) t.join();
     }
     void Finish() { m_bits.Flush(); }
 
 private:
-    // Chunks parsed together: one per thread, at most kMaxWave (memory: their tokens).
-    std::size_t Wave() const { return std::min<std::size_t>(m_threads, kMaxWave); }
+    void Encode(Chunk &c) const {
+        ParseChunk(m_dictBits, c.data, c.begin, c.end, m_finders, c.tokens, c.blockSizes);
+        // The chunk's blocks as bits of their own, joined in order.
+        c.bytes.clear();
+        BitWriter bits(c.bytes);
+        WriteBlocks(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5, c.tokens.data(), c.blockSizes);
+        c.bits = bits.Bits();
+        bits.Flush();
+    }
 
-    struct Piece {
-        std::vector<uint8_t> bytes;
-        std::size_t bits = 0;
-    };
     int m_dictBits, m_threads;
+    // Threads that find matches for each chunk when there are more cores than chunks at a time.
+    static int Finders(int threads) {
+        const int slots = static_cast<int>(kMaxWave);
+        return threads <= slots ? 0 : std::min(2, (threads - 1) / slots);
+    }
+    int m_finders;
     BitWriter m_bits;
-    std::vector<std::vector<std::vector<Token>>> m_parsed;
-    std::vector<Piece> m_pieces;
 };
 
 std::vector<uint8_t> EncodeStatic(int dictBits, const uint8_t *data, std::size_t size, int threads) {
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     StaticEncoder encoder(dictBits, threads, out);
-    encoder.Add(data, 0, size);
+    std::size_t next = 0;
+    encoder.Run([&](StaticEncoder::Chunk &c) {
+        if (next >= size) return false;
+        c.data = data;
+        c.begin = next;
+        c.end = next = std::min(size, next + kChunk);
+        return true;
+    });
     encoder.Finish();
     return out;
 }
 
-// The stream through a buffer of one window and one wave: the same bytes as EncodeStatic.
+// The stream a chunk at a time, each after the last window of input before it: the same bytes as
+// EncodeStatic. The output goes on as the chunks are written.
 bool EncodeStaticStream(int dictBits, ByteSource &src, ByteSink &sink, int threads) {
     std::vector<uint8_t> out;
     StaticEncoder encoder(dictBits, threads, out);
-    const std::size_t window = std::size_t{1} << dictBits, wave = encoder.WaveBytes();
-    std::vector<uint8_t> buffer(window + wave);
-    std::size_t history = 0;
-    for (;;) {
+    const std::size_t window = std::size_t{1} << dictBits;
+    std::vector<uint8_t> tail;  // the last window of input read
+    bool end = false, ok = true;
+    encoder.Run([&](StaticEncoder::Chunk &c) {
+        if (!out.empty()) {
+            ok = ok && sink.Write(out.data(), out.size());
+            out.clear();
+        }
+        if (end || !ok) return false;
+        c.input.assign(tail.begin(), tail.end());
+        c.input.resize(tail.size() + kChunk);
         std::size_t filled = 0;
-        while (filled < wave) {
-            const std::size_t n = src.Read(buffer.data() + history + filled, wave - filled);
-            if (n == 0) break;
+        while (filled < kChunk) {
+            const std::size_t n = src.Read(c.input.data() + tail.size() + filled, kChunk - filled);
+            if (n == 0) {
+                end = true;
+                break;
+            }
             filled += n;
         }
-        if (filled == 0) break;
-        encoder.Add(buffer.data(), history, history + filled);
-        if (!out.empty() && !sink.Write(out.data(), out.size())) return false;
-        out.clear();
-        // The last window of input stays in front of the next wave.
-        const std::size_t keep = std::min(window, history + filled);
-        std::memmove(buffer.data(), buffer.data() + history + filled - keep, keep);
-        history = keep;
-        if (filled < wave) break;
-    }
+        c.input.resize(tail.size() + filled);
+        if (filled == 0) return false;
+        c.data = c.input.data();
+        c.begin = tail.size();
+        c.end = c.input.size();
+        const std::size_t keep = std::min(window, c.input.size());
+        tail.assign(c.input.end() - static_cast<std::ptrdiff_t>(keep), c.input.end());
+        return true;
+    });
     encoder.Finish();
-    return out.empty() || sink.Write(out.data(), out.size());
+    return ok && (out.empty() || sink.Write(out.data(), out.size()));
 }
 
 // -lh1-: dynamic Huffman codes of literals and lengths, fixed codes of the position's upper bits.

@@ -23,9 +23,10 @@ inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t limit) {
 
 }  // namespace
 
-MatchFinder::MatchFinder(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain)
+MatchFinder::MatchFinder(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain,
+                         uint32_t goodLength)
     : m_data(data), m_size(size), m_window(window), m_maxLength(maxLength), m_maxChain(maxChain),
-      m_head3(kHash3Size, 0), m_head(kHashSize, 0), m_prev(window, 0) {}
+      m_goodLength(goodLength), m_head3(kHash3Size, 0), m_head(kHashSize, 0), m_prev(window, 0) {}
 
 void MatchFinder::Insert(std::size_t pos) {
     for (; m_next <= pos; ++m_next) {
@@ -85,7 +86,7 @@ void MatchFinder::FindAll(std::size_t pos, std::vector<Match> &out) {
                 out.push_back({len, static_cast<uint32_t>(dist)});
                 if (len >= limit) break;
                 // With a good match in hand only a short rest of the chain is searched.
-                if (len >= kGoodLength && chain > m_maxChain / 8) chain = m_maxChain / 8;
+                if (len >= m_goodLength && chain > m_maxChain / 8) chain = m_maxChain / 8;
             }
         }
         int64_t next = static_cast<int64_t>(m_prev[cand & (m_window - 1)]) - 1;

@@ -15,7 +15,9 @@ class MatchFinder {
 public:
     static constexpr uint32_t kMinMatch = 3;
     static constexpr uint32_t kGoodLength = 24;
-    MatchFinder(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain);
+    // Once a match of goodLength bytes is found, only an eighth of the chain is searched further.
+    MatchFinder(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain,
+                uint32_t goodLength = kGoodLength);
     // Longest match at pos (positions must be visited in order through Find or Insert).
     Match Find(std::size_t pos);
     // Every length improvement at pos, nearest candidates first (lengths strictly increasing).
@@ -38,6 +40,7 @@ private:
     std::size_t m_size;
     uint32_t m_window, m_maxLength;
     int m_maxChain;
+    uint32_t m_goodLength;
     std::vector<uint32_t> m_head3;  // position + 1 of the newest 3-byte string per hash, 0 = none
     std::vector<uint32_t> m_head;   // position + 1 of the newest 4-byte string per hash, 0 = none
     std::vector<uint32_t> m_prev;   // position + 1 of the previous string with the same hash

@@ -98,6 +98,7 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
     for (lzh::Method m : {lzh::Method::Lh1, lzh::Method::Lh5, lzh::Method::Lh7}) {
         const std::vector<uint8_t> one = lzh::Encode(m, data.data(), data.size(), 1);
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 3) == one) << lzh::MethodId(m);
+        EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 8) == one) << lzh::MethodId(m);  // finder threads
         EXPECT_TRUE(lzh::Encode(m, data.data(), data.size(), 0) == one) << lzh::MethodId(m);
         // From a stream that delivers odd pieces, through a bounded buffer: the same bytes.
         struct PieceSource : lzh::ByteSource {
@@ -111,9 +112,12 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
                 return n;
             }
         } pieces(data);
-        lzh::VectorSink streamed;
-        EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, 1));
-        EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m);
+        for (int threads : {1, 0}) {
+            pieces.at = 0;
+            lzh::VectorSink streamed;
+            EXPECT_TRUE(lzh::EncodeStream(m, pieces, streamed, threads));
+            EXPECT_TRUE(streamed.m_data == one) << lzh::MethodId(m) << " on " << threads;
+        }
         lzh::MemorySource src(one.data(), one.size());
         lzh::VectorSink sink;
         EXPECT_EQ(lzh::Decode(m, src, one.size(), data.size(), sink).status, lzh::DecodeStatus::Ok);
