@@ -215,6 +215,17 @@ bool InflateDecoder::Stored() {
     return true;
 }
 
+// A match at least 8 bytes back, copied forward 8 bytes a step: the last step may write up to 7
+// bytes past its end, which the caller has room for.
+static inline void CopyForward8(unsigned char *d, uint32_t distance, uint32_t length) {
+    const unsigned char *from = d - distance;
+    for (uint32_t k = 0; k < length; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, from + k, 8);
+        std::memcpy(d + k, &v, 8);
+    }
+}
+
 bool InflateDecoder::Copy(uint32_t distance, uint32_t length) {
     if (!m_wrapped && distance > m_pos) return false;  // before the start of the output
     unsigned char *out = m_out.get();
@@ -224,11 +235,7 @@ bool InflateDecoder::Copy(uint32_t distance, uint32_t length) {
         unsigned char *d = out + m_pos;
         const unsigned char *s = d - distance;
         if (distance >= 8) {
-            for (uint32_t k = 0; k < length; k += 8) {
-                uint64_t v;
-                std::memcpy(&v, s + k, 8);
-                std::memcpy(d + k, &v, 8);
-            }
+            CopyForward8(d, distance, length);
         } else if (distance == 1) {
             std::memset(d, *s, length);
         } else {
@@ -268,13 +275,7 @@ bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
             const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
             if (m_count < m_padding) return false;  // that refill met the end of the input
             if (distance <= m_pos && distance >= 8 && m_pos + length + 8 <= kOut) {
-                unsigned char *d = out + m_pos;
-                const unsigned char *from = d - distance;
-                for (uint32_t k = 0; k < length; k += 8) {
-                    uint64_t v;
-                    std::memcpy(&v, from + k, 8);
-                    std::memcpy(d + k, &v, 8);
-                }
+                CopyForward8(out + m_pos, distance, length);
                 m_pos += length;
             } else if (!Copy(distance, length)) {
                 return false;
@@ -300,14 +301,7 @@ bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
         const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
         if (m_count < m_padding) return false;
         if (distance <= m_pos && distance >= 8 && m_pos + length + 8 <= kOut) {
-            // The common case of Copy, here in the loop.
-            unsigned char *d = out + m_pos;
-            const unsigned char *from = d - distance;
-            for (uint32_t k = 0; k < length; k += 8) {
-                uint64_t v;
-                std::memcpy(&v, from + k, 8);
-                std::memcpy(d + k, &v, 8);
-            }
+            CopyForward8(out + m_pos, distance, length);  // the common case of Copy, here in the loop
             m_pos += length;
         } else if (!Copy(distance, length)) {
             return false;
