@@ -61,4 +61,29 @@ private:
     std::size_t m_length = 0;
 };
 
+// Reads the packed bytes of one member in chunks.
+class MemberInput {
+public:
+    MemberInput(ArchiveReader &reader, uint64_t start, uint64_t size) : m_reader(reader), m_pos(start), m_left(size) {}
+    // Next chunk; empty at the end or on a read error (see Failed()).
+    std::size_t Next(unsigned char *buf, std::size_t cap) {
+        if (!m_ok || m_left == 0) return 0;
+        const std::size_t want = cap < m_left ? cap : std::size_t(m_left);
+        if (!m_reader.ReadAt(m_pos, buf, want)) {
+            m_ok = false;
+            return 0;
+        }
+        m_pos += want;
+        m_left -= want;
+        return want;
+    }
+    bool Failed() const { return !m_ok; }
+    uint64_t Left() const { return m_left; }
+
+private:
+    ArchiveReader &m_reader;
+    uint64_t m_pos, m_left;
+    bool m_ok = true;
+};
+
 }  // namespace archivers

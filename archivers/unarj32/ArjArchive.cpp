@@ -182,19 +182,8 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : 書庫が途中で終わっています。");
         return kErrEof;
     }
-    uint64_t pos = e.dataOffset, left = e.compressedSize;
-    bool readError = false;
-    ArjRead read = [&](unsigned char *buf, std::size_t cap) -> std::size_t {
-        std::size_t want = std::size_t(std::min<uint64_t>(cap, left));
-        if (want == 0 || readError) return 0;
-        if (!m_reader.ReadAt(pos, buf, want)) {
-            readError = true;
-            return 0;
-        }
-        pos += want;
-        left -= want;
-        return want;
-    };
+    MemberInput in(m_reader, e.dataOffset, e.compressedSize);
+    ArjRead read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
     uint32_t crc = 0;
     uint64_t produced = 0;
     bool sinkFailed = false;
@@ -223,7 +212,7 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : 書き込めません。");
         return kErrCannotWrite;
     }
-    if (readError) {
+    if (in.Failed()) {
         message = platform::Sjis(" : 書庫を読めません。");
         return kErrCannotRead;
     }

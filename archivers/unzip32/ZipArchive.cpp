@@ -266,31 +266,6 @@ int ZipArchive::LocateData(const ZipEntry &e, uint64_t &dataStart, uint64_t &rec
 
 namespace {
 
-// Reads the compressed bytes of one member in chunks.
-class Input {
-public:
-    Input(ArchiveReader &reader, uint64_t start, uint64_t size) : m_reader(reader), m_pos(start), m_left(size) {}
-    // Next chunk; empty at the end or on a read error (see Failed()).
-    std::size_t Next(unsigned char *buf, std::size_t cap) {
-        if (!m_ok || m_left == 0) return 0;
-        std::size_t want = std::size_t(std::min<uint64_t>(cap, m_left));
-        if (!m_reader.ReadAt(m_pos, buf, want)) {
-            m_ok = false;
-            return 0;
-        }
-        m_pos += want;
-        m_left -= want;
-        return want;
-    }
-    bool Failed() const { return !m_ok; }
-    uint64_t Left() const { return m_left; }
-
-private:
-    ArchiveReader &m_reader;
-    uint64_t m_pos, m_left;
-    bool m_ok = true;
-};
-
 // The whole-member decoder of the calling thread and its buffers, kept from member to member so
 // that each member does not map and fault in fresh pages.
 struct WholeDecoder {
@@ -332,7 +307,7 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : ヘッダが壊れています。");
         return r;
     }
-    Input in(m_reader, dataStart, e.compressedSize);
+    MemberInput in(m_reader, dataStart, e.compressedSize);
     uint32_t crc = 0;
     uint64_t produced = 0;
     bool sinkFailed = false, tooLong = false;
