@@ -262,27 +262,30 @@ int ExtractArchive(Session &s) {
                 s.Fail(kErrFileOpen, platform::Sjis("リンクを作れません: ") + target);
             continue;
         }
-        std::string note;
-        OverwritePolicy::Action act = policy.Decide(target, h.mtime, note);
-        if (act == OverwritePolicy::Action::Cancel) {
-            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
-            break;
-        }
-        if (act == OverwritePolicy::Action::Skip) {
-            if (!note.empty()) {
-                s.out.Append(note);
-                s.warning = true;
-            }
-            continue;
-        }
+        // A new file is created at once; the overwrite rules speak only when something stands there.
         MemberFile file(umask);
-        auto open = [&] {
-            if (target == place.path) return file.Open(place.folder, place.name);
+        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
+        bool ready = opened == MemberFile::Opened::New;
+        if (opened == MemberFile::Opened::Exists) {
+            std::string note;
+            OverwritePolicy::Action act = policy.Decide(target, h.mtime, note);
+            if (act == OverwritePolicy::Action::Cancel) {
+                s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+                break;
+            }
+            if (act == OverwritePolicy::Action::Skip) {
+                if (!note.empty()) {
+                    s.out.Append(note);
+                    s.warning = true;
+                }
+                continue;
+            }
             // A new name given for the member stays in the same folder.
             auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
-            return renamed && !renamed->empty() && file.Open(place.folder, *renamed);
-        };
-        if (!open()) {
+            ready = target == place.path ? file.OpenReplacement(place.folder, place.name)
+                                         : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
+        }
+        if (!ready) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }
