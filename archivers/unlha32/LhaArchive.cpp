@@ -32,25 +32,14 @@ bool SkipTo(std::FILE *f, uint64_t pos) {
     return std::fread(scratch, 1, n, f) == n || Seek(f, pos);
 }
 
-// Reads from a place of the file without moving its position: one call per buffer of the
-// decoder, none to seek.
+// The packed bytes of one member, through the run's reader.
 class PlaceSource : public lzh::ByteSource {
 public:
-    PlaceSource(int fd, uint64_t at) : m_fd(fd), m_at(at) {}
-    std::size_t Read(uint8_t *buffer, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, size, static_cast<off_t>(m_at));
-            if (n >= 0) {
-                m_at += static_cast<uint64_t>(n);
-                return static_cast<std::size_t>(n);
-            }
-            if (errno != EINTR) return 0;
-        }
-    }
+    PlaceSource(ArchiveReader &reader, uint64_t at, uint64_t size) : m_input(reader, at, size) {}
+    std::size_t Read(uint8_t *buffer, std::size_t size) override { return m_input.Next(buffer, size); }
 
 private:
-    int m_fd;
-    uint64_t m_at;
+    MemberInput m_input;
 };
 
 }  // namespace
@@ -101,13 +90,13 @@ int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     return 0;
 }
 
-int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error) {
+int ExtractMemberData(ArchiveReader &reader, const MemberHeader &h, lzh::ByteSink &sink, std::string &error) {
     lzh::Method m = h.method();
     if (m == lzh::Method::Unknown) {
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
-    PlaceSource src(fileno(f), h.dataOffset);
+    PlaceSource src(reader, h.dataOffset, h.packedSize);
     lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
     switch (r.status) {
     case lzh::DecodeStatus::Ok: break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LhaHeader.h"
+#include "common/ArchiveBytes.h"
 #include "lzh/LzhCodec.h"
 
 namespace unlha {
@@ -27,8 +28,9 @@ struct Archive {
 // (needed only to copy them into a new archive).
 int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw = true);
 
-// Decodes one member from an open archive file into sink; returns 0 or an error code.
-int ExtractMemberData(std::FILE *f, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
+// Decodes one member of the archive that reader reads into sink; returns 0 or an error code.
+// One reader for a run of members: small members next to each other cost one read.
+int ExtractMemberData(archivers::ArchiveReader &reader, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
 
 // Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
 // Lh5..Lh7 use up to `threads` threads (0: every core); the bytes do not depend on the number.

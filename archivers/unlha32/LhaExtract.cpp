@@ -124,6 +124,8 @@ int TestArchive(Session &s) {
     auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
+    ArchiveReader reader;
+    reader.Reset(f.get());
     int bad = 0;
     uint64_t total = 0;
     for (std::size_t i : sel) total += a.members[i].originalSize;
@@ -134,7 +136,7 @@ int TestArchive(Session &s) {
         NullSink null;
         ProgressSink sink(null, progress, h.name);
         std::string err;
-        int rc = ExtractMemberData(f.get(), h, sink, err);
+        int rc = ExtractMemberData(reader, h, sink, err);
         if (progress.Cancelled()) {
             s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
             break;
@@ -159,6 +161,8 @@ int ExtractArchive(Session &s) {
     auto sel = Select(s, a, used);
     platform::UniqueFile f(platform::OpenFile(s.archive, "rb"));
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
+    ArchiveReader reader;
+    reader.Reset(f.get());
     const bool withPaths = s.opt.command == 'x';
     std::string dest = s.folder;
 
@@ -292,7 +296,7 @@ int ExtractArchive(Session &s) {
         FileSink fileSink(file);
         ProgressSink sink(fileSink, progress, h.name);
         std::string err;
-        int rc = ExtractMemberData(f.get(), h, sink, err);
+        int rc = ExtractMemberData(reader, h, sink, err);
         if (progress.Cancelled()) {
             file.Discard();
             s.Fail(kErrUserCancel, platform::Sjis("中止しました"));

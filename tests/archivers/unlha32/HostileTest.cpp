@@ -292,12 +292,13 @@ TEST(Hostile, SelfExtractedModesFollowTheUmask) {
                           {"002", "plain.txt", 0664}};
     for (const Case &c : cases) {
         fs::path d = s / (std::string("u") + c.umask);
-        if (!fs::exists(d))
+        if (!fs::exists(d)) {
             ASSERT_EQ(Shell(std::string("umask ") + c.umask + " && '" + (s / "modes.exe").string() + "' -q -d '" +
                                 d.string() + "' </dev/null",
                             &out),
                       0)
                 << out;
+        }
         struct stat st {};
         ASSERT_EQ(::stat((d / c.name).c_str(), &st), 0) << c.name;
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name << " umask " << c.umask;
