@@ -24,6 +24,31 @@ constexpr std::size_t kChunk = 1 << 16;
 
 void SetNameFromUtf8(ZipEntry &e, const std::string &utf8) { e.name = NameFromUtf8(utf8, e.nameLossy); }
 
+// The central directory read through a window of kChunk bytes, grown when one record is longer.
+class DirectoryWindow {
+public:
+    DirectoryWindow(ArchiveReader &reader, uint64_t start, uint64_t size)
+        : m_reader(reader), m_start(start), m_size(size) {}
+    // The n bytes at pos of the directory; pos + n must lie within it.  Null on a read error.
+    const unsigned char *At(uint64_t pos, std::size_t n) {
+        if (pos >= m_pos && pos - m_pos <= m_length && n <= m_length - (pos - m_pos))
+            return m_buf.data() + (pos - m_pos);
+        std::size_t want = std::size_t(std::min<uint64_t>(std::max(n, kChunk), m_size - pos));
+        if (want > m_buf.size()) m_buf.resize(want);
+        m_pos = pos;
+        m_length = 0;
+        if (!m_reader.ReadAt(m_start + pos, m_buf.data(), want)) return nullptr;
+        m_length = want;
+        return m_buf.data();
+    }
+
+private:
+    ArchiveReader &m_reader;
+    uint64_t m_start, m_size, m_pos = 0;
+    std::size_t m_length = 0;
+    std::vector<unsigned char> m_buf;
+};
+
 }  // namespace
 
 bool ZipEntry::IsFolder() const {
@@ -125,14 +150,15 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     uint64_t shift = cdActual >= cdOffset ? cdActual - cdOffset : 0;
     if (cdActual < cdOffset) return kErrHeaderBroken;
     if (count > cdSize / 46 + 1) return kErrHeaderBroken;
-    std::vector<unsigned char> cd(static_cast<std::size_t>(cdSize));
-    if (cdSize && !m_reader.ReadAt(cdActual, cd.data(), cd.size())) return kErrCannotRead;
-    std::size_t pos = 0;
+    DirectoryWindow cd(m_reader, cdActual, cdSize);
+    uint64_t pos = 0;
     m_prefix = UINT64_MAX;
     m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
     for (uint64_t n = 0; n < count; ++n) {
-        if (pos + 46 > cd.size() || Get32(&cd[pos]) != kCentralSig) return kErrHeaderBroken;
-        const unsigned char *p = &cd[pos];
+        if (pos + 46 > cdSize) return kErrHeaderBroken;
+        const unsigned char *p = cd.At(pos, 46);
+        if (!p) return kErrCannotRead;
+        if (Get32(p) != kCentralSig) return kErrHeaderBroken;
         ZipEntry e;
         e.versionMadeBy = Get16(p + 4);
         e.versionNeeded = Get16(p + 6);
@@ -148,7 +174,9 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         e.internalAttributes = Get16(p + 36);
         e.externalAttributes = Get32(p + 38);
         e.localOffset = Get32(p + 42);
-        if (pos + 46 + nameLen + extraLen + commentLen > cd.size()) return kErrHeaderBroken;
+        if (pos + 46 + nameLen + extraLen + commentLen > cdSize) return kErrHeaderBroken;
+        p = cd.At(pos, 46 + nameLen + extraLen + commentLen);  // the whole record in the window
+        if (!p) return kErrCannotRead;
         e.rawName.assign(reinterpret_cast<const char *>(p + 46), nameLen);
         const unsigned char *x = p + 46 + nameLen, *xEnd = x + extraLen;
         std::string unicodePath;
