@@ -3,6 +3,7 @@
 
 #include "ZipArchive.h"
 #include "ZipTestKit.h"
+#include "platform/Cp932.h"
 
 using namespace testkit;
 using namespace ziptest;
@@ -59,6 +60,8 @@ TEST(Unzip32Directory, RecordsAcrossAndLongerThanTheWindowAndDamage) {
         Record m{"d/" + std::string(std::size_t(i % 200), 'n') + std::to_string(i), "x" + std::to_string(i), "", ""};
         if (i % 3 == 0) m.extra = Field(0x5455, std::string("\x01", 1) + std::string("\x10\x20\x30\x40", 4));
         if (i % 7 == 0) m.comment = "c" + std::to_string(i);
+        if (i % 11 == 0) m.name.insert(2, "\x01");  // shown with '_': the stored name is kept apart
+        if (i % 13 == 0) m.name += "/", m.data.clear();
         if (i == 800) {
             m.extra = Field(0xCAFE, std::string(65000, 'e'));
             m.comment = std::string(65535, 'k');
@@ -75,10 +78,14 @@ TEST(Unzip32Directory, RecordsAcrossAndLongerThanTheWindowAndDamage) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const unzip32::ZipEntry &e = arc.Entries()[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(e.name, records[i].name);
-        EXPECT_EQ(e.extra, records[i].extra);
-        EXPECT_EQ(e.comment, records[i].comment);
-        EXPECT_EQ(e.mtime, i % 3 == 0 ? std::optional<int64_t>(0x40302010) : std::nullopt);
+        std::string shown = records[i].name;
+        if (i % 11 == 0) shown[2] = '_';
+        EXPECT_EQ(e.name, shown);
+        EXPECT_EQ(e.StoredName(), records[i].name);
+        EXPECT_EQ(e.IsFolder(), i % 13 == 0);
+        EXPECT_EQ(e.Extra(), records[i].extra);
+        EXPECT_EQ(e.Comment(), records[i].comment);
+        EXPECT_EQ(e.Mtime(), i % 3 == 0 ? std::optional<int64_t>(0x40302010) : std::nullopt);
         EXPECT_EQ(e.size, records[i].data.size());
     }
     EXPECT_EQ(Zip("-t \"" + Dos(path) + "\"").code, kOk);
@@ -110,4 +117,34 @@ TEST(Unzip32Directory, RecordsAcrossAndLongerThanTheWindowAndDamage) {
         WriteBytes(path, bad);
         EXPECT_EQ(arc.Open(Dos(path)), archivers::kErrHeaderBroken);
     }
+}
+
+// Members copied by the update batch keep their stored name, extra fields and comment.
+TEST(Unzip32Directory, UpdateCopiesStoredNamesExtraFieldsAndComments) {
+    const std::vector<Record> records = {
+        {"kept\x01name.txt", "kept", Field(0x7875, std::string("\x01\x04\xe8\x03\0\0\x04\xe8\x03\0\0", 11)), "note"},
+        {"\xe6\x97\xa5\xe6\x9c\xac.txt", "utf8", Field(0xCAFE, "abc"), ""},
+        {"a.txt", "old", "", "replaced"},
+    };
+    TempDir tmp;
+    const std::string path = tmp.Path() + "/u.zip", work = tmp.Sub("work"), resp = tmp.Path() + "/TNS1.TMP";
+    WriteBytes(path, DirectoryZip(records));
+    WriteBytes(work + "/a.txt", "new\n");
+    WriteBytes(resp, "\"a.txt\"\r\n");
+    const std::string w = Dos(work);
+    auto r = Zip(w.substr(0, 2) + "\ncd " + w + "\npkzip -u -P " + Dos(path) + " @" + Dos(resp));
+    ASSERT_EQ(r.code, kOk) << r.text;
+    unzip32::ZipArchive arc;
+    ASSERT_EQ(arc.Open(Dos(path)), kOk);
+    ASSERT_EQ(arc.Entries().size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const unzip32::ZipEntry &e = arc.Entries()[i];
+        EXPECT_EQ(e.StoredName(), records[i].name);
+        EXPECT_EQ(e.Extra(), records[i].extra);
+        EXPECT_EQ(e.Comment(), records[i].comment);
+    }
+    EXPECT_EQ(arc.Entries()[0].name, "kept_name.txt");
+    EXPECT_EQ(arc.Entries()[1].name, platform::Sjis("日本.txt"));
+    EXPECT_EQ(arc.Entries()[2].name, "a.txt");
+    EXPECT_EQ(Shell("unzip -p " + Quote(path) + " a.txt"), "new\n");
 }
