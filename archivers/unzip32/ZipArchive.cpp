@@ -22,12 +22,60 @@ constexpr uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0
 constexpr uint32_t kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
 constexpr std::size_t kChunk = 1 << 16;
 
-void SetNameFromUtf8(ZipEntry &e, const std::string &utf8) { e.name = NameFromUtf8(utf8, e.nameLossy); }
+void SetNameFromUtf8(ZipEntry &e, std::string_view utf8) { e.name = DisplayName(NameFromUtf8(utf8, e.nameLossy)); }
+
+// The central directory read through a window of kChunk bytes, grown when one record is longer.
+class DirectoryWindow {
+public:
+    DirectoryWindow(ArchiveReader &reader, uint64_t start, uint64_t size)
+        : m_reader(reader), m_start(start), m_size(size) {}
+    // The n bytes at pos of the directory; pos + n must lie within it.  Null on a read error.
+    const unsigned char *At(uint64_t pos, std::size_t n) {
+        if (pos >= m_pos && pos - m_pos <= m_length && n <= m_length - (pos - m_pos))
+            return m_buf.data() + (pos - m_pos);
+        std::size_t want = std::size_t(std::min<uint64_t>(std::max(n, kChunk), m_size - pos));
+        if (want > m_buf.size()) m_buf.resize(want);
+        m_pos = pos;
+        m_length = 0;
+        if (!m_reader.ReadAt(m_start + pos, m_buf.data(), want)) return nullptr;
+        m_length = want;
+        return m_buf.data();
+    }
+
+private:
+    ArchiveReader &m_reader;
+    uint64_t m_start, m_size, m_pos = 0;
+    std::size_t m_length = 0;
+    std::vector<unsigned char> m_buf;
+};
 
 }  // namespace
 
+std::string_view ZipEntry::StoredName() const {
+    return m_nameIsStored ? std::string_view(name) : std::string_view(m_stored).substr(0, m_storedNameLength);
+}
+
+std::string_view ZipEntry::Extra() const {
+    return std::string_view(m_stored).substr(m_storedNameLength, m_extraLength);
+}
+
+std::string_view ZipEntry::Comment() const {
+    return std::string_view(m_stored).substr(std::size_t(m_storedNameLength) + m_extraLength);
+}
+
+void ZipEntry::SetStored(std::string_view storedName, std::string_view extra, std::string_view comment) {
+    m_nameIsStored = storedName == name;
+    if (m_nameIsStored) storedName = {};
+    m_storedNameLength = uint16_t(storedName.size());
+    m_extraLength = uint16_t(extra.size());
+    m_stored.clear();
+    m_stored.reserve(storedName.size() + extra.size() + comment.size());
+    m_stored.append(storedName).append(extra).append(comment);
+}
+
 bool ZipEntry::IsFolder() const {
-    if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) return true;
+    std::string_view stored = StoredName();
+    if (!stored.empty() && (stored.back() == '/' || stored.back() == '\\')) return true;
     if ((versionMadeBy >> 8) == 3) return ((externalAttributes >> 16) & 0170000) == 0040000;
     return (externalAttributes & 0x10) && size == 0;
 }
@@ -125,14 +173,16 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     uint64_t shift = cdActual >= cdOffset ? cdActual - cdOffset : 0;
     if (cdActual < cdOffset) return kErrHeaderBroken;
     if (count > cdSize / 46 + 1) return kErrHeaderBroken;
-    std::vector<unsigned char> cd(static_cast<std::size_t>(cdSize));
-    if (cdSize && !m_reader.ReadAt(cdActual, cd.data(), cd.size())) return kErrCannotRead;
-    std::size_t pos = 0;
+    DirectoryWindow cd(m_reader, cdActual, cdSize);
+    uint64_t pos = 0;
+    std::string extra;  // of one record, reused
     m_prefix = UINT64_MAX;
     m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
     for (uint64_t n = 0; n < count; ++n) {
-        if (pos + 46 > cd.size() || Get32(&cd[pos]) != kCentralSig) return kErrHeaderBroken;
-        const unsigned char *p = &cd[pos];
+        if (pos + 46 > cdSize) return kErrHeaderBroken;
+        const unsigned char *p = cd.At(pos, 46);
+        if (!p) return kErrCannotRead;
+        if (Get32(p) != kCentralSig) return kErrHeaderBroken;
         ZipEntry e;
         e.versionMadeBy = Get16(p + 4);
         e.versionNeeded = Get16(p + 6);
@@ -148,10 +198,14 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         e.internalAttributes = Get16(p + 36);
         e.externalAttributes = Get32(p + 38);
         e.localOffset = Get32(p + 42);
-        if (pos + 46 + nameLen + extraLen + commentLen > cd.size()) return kErrHeaderBroken;
-        e.rawName.assign(reinterpret_cast<const char *>(p + 46), nameLen);
+        if (pos + 46 + nameLen + extraLen + commentLen > cdSize) return kErrHeaderBroken;
+        p = cd.At(pos, 46 + nameLen + extraLen + commentLen);  // the whole record in the window
+        if (!p) return kErrCannotRead;
+        const std::string_view stored(reinterpret_cast<const char *>(p + 46), nameLen);
         const unsigned char *x = p + 46 + nameLen, *xEnd = x + extraLen;
-        std::string unicodePath;
+        std::string_view unicodePath;
+        std::optional<int64_t> mtime;
+        extra.clear();
         bool haveUnicodePath = false;
         while (x + 4 <= xEnd) {
             uint16_t id = Get16(x), len = Get16(x + 2);
@@ -171,40 +225,40 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
                 if (disk == 0xFFFF && q + 4 <= qEnd) disk = Get32(q);
             } else {
                 if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
-                    e.mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
-                } else if (id == 0x000A && !e.mtime) {
+                    mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
+                } else if (id == 0x000A && !mtime) {
                     // NTFS: attribute 1 holds modification, access and creation time in 100 ns since 1601.
                     for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
                         uint16_t tag = Get16(t), size = Get16(t + 2);
                         if (t + 4 + size > d + len) break;
                         if (tag == 1 && size >= 8) {
                             uint64_t ticks = Get64(t + 4);
-                            e.mtime = int64_t(ticks / 10000000u) - 11644473600LL;
+                            mtime = int64_t(ticks / 10000000u) - 11644473600LL;
                         }
                         t += 4 + size;
                     }
                 }
                 if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                    Get32(d + 1) ==
-                        uint32_t(crc32(0, reinterpret_cast<const Bytef *>(e.rawName.data()), uInt(nameLen)))) {
-                    unicodePath.assign(reinterpret_cast<const char *>(d + 5), len - 5);
+                    Get32(d + 1) == uint32_t(crc32(0, p + 46, uInt(nameLen)))) {
+                    unicodePath = std::string_view(reinterpret_cast<const char *>(d + 5), len - 5);
                     haveUnicodePath = true;
                 }
-                e.extra.append(reinterpret_cast<const char *>(x), 4 + len);
+                extra.append(reinterpret_cast<const char *>(x), 4 + len);
             }
             x = d + len;
         }
-        e.comment.assign(reinterpret_cast<const char *>(p + 46 + nameLen + extraLen), commentLen);
+        const std::string_view comment(reinterpret_cast<const char *>(p + 46 + nameLen + extraLen), commentLen);
         if (disk != 0) return kErrHeaderBroken;
         if (e.flags & 0x800)
-            SetNameFromUtf8(e, e.rawName);
+            SetNameFromUtf8(e, stored);
         else if (haveUnicodePath)
             SetNameFromUtf8(e, unicodePath);
-        else if (((e.versionMadeBy >> 8) == 3 || (e.versionMadeBy >> 8) == 19) && LooksLikeUtf8(e.rawName))
-            SetNameFromUtf8(e, e.rawName);
+        else if (((e.versionMadeBy >> 8) == 3 || (e.versionMadeBy >> 8) == 19) && LooksLikeUtf8(stored))
+            SetNameFromUtf8(e, stored);
         else
-            e.name = e.rawName;
-        e.name = DisplayName(e.name);
+            e.name = DisplayName(stored);
+        e.SetStored(stored, extra, comment);
+        e.SetMtime(mtime);
         e.localOffset += shift;
         if (e.localOffset >= m_fileSize) return kErrHeaderBroken;
         m_prefix = std::min(m_prefix, e.localOffset);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ArchiveBytes.h"
@@ -14,23 +15,45 @@
 
 namespace unzip32 {
 
+// One member of the central directory.  Kept per member for the whole run: the stored name is
+// kept apart only when it differs from the shown one, the rarely used extra fields and comment
+// share one string.
 struct ZipEntry {
-    std::string rawName;     // bytes as stored
-    std::string name;        // CP932, as shown and matched ('/' separators kept)
-    bool nameLossy = false;  // the stored Unicode name has characters without a CP932 form
+    std::string name;  // CP932, as shown and matched ('/' separators kept)
     uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, dosTime = 0, dosDate = 0;
+    uint16_t internalAttributes = 0;
+    bool nameLossy = false;  // the stored Unicode name has characters without a CP932 form
+
+private:
+    bool m_hasMtime = false, m_nameIsStored = true;
+    uint16_t m_storedNameLength = 0, m_extraLength = 0;
+
+public:
     uint32_t crc = 0;
+    uint32_t externalAttributes = 0;
     uint64_t compressedSize = 0, size = 0;
     uint64_t localOffset = 0;  // of the local header, in the file (stub included)
-    uint16_t internalAttributes = 0;
-    uint32_t externalAttributes = 0;
-    std::string extra, comment;    // central extra fields (ZIP64 field removed), comment
-    std::optional<int64_t> mtime;  // seconds since 1970 from an extended-timestamp or NTFS field
+
+    std::string_view StoredName() const;  // bytes as stored
+    std::string_view Extra() const;       // central extra fields (ZIP64 field removed)
+    std::string_view Comment() const;
+    // Seconds since 1970 from an extended-timestamp or NTFS field.
+    std::optional<int64_t> Mtime() const { return m_hasMtime ? std::optional<int64_t>(m_mtime) : std::nullopt; }
+    // Sets the stored bytes after name: storedName is kept only when it differs from name.
+    void SetStored(std::string_view storedName, std::string_view extra, std::string_view comment);
+    void SetMtime(std::optional<int64_t> t) {
+        m_hasMtime = t.has_value();
+        m_mtime = t.value_or(0);
+    }
 
     bool IsFolder() const;
     bool IsEncrypted() const { return flags & 1; }
     bool HasDescriptor() const { return flags & 8; }
     uint32_t DosAttributes() const;  // read-only/hidden/system/archive/folder
+
+private:
+    std::string m_stored;  // stored name (when not name), extra fields, comment
+    int64_t m_mtime = 0;
 };
 
 // Deflate members up to this size (packed and unpacked) are decoded whole in memory; larger ones

@@ -107,7 +107,7 @@ public:
         f.dosTime = e.dosTime;
         f.dosAttributes = e.DosAttributes();
         f.unixMode = (e.versionMadeBy >> 8) == 3 ? e.externalAttributes >> 16 : 0;
-        f.exactTime = e.mtime;
+        f.exactTime = e.Mtime();
         return f;
     }
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {

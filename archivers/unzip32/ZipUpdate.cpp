@@ -436,7 +436,7 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
             result = kErrHeaderBroken;
             break;
         }
-        OutEntry e{old.rawName,
+        OutEntry e{std::string(old.StoredName()),
                    old.versionMadeBy,
                    old.versionNeeded,
                    old.flags,
@@ -449,8 +449,8 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
                    w.Pos(),
                    old.internalAttributes,
                    old.externalAttributes,
-                   old.extra,
-                   old.comment};
+                   std::string(old.Extra()),
+                   std::string(old.Comment())};
         if (!CopyRange(arc.File(), old.localOffset, recordEnd, w)) {
             result = kErrCannotWrite;
             break;
