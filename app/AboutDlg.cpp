@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "dialogs/DialogParts.h"
+
 namespace {
-QString Text(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+using dialog_parts::FromSjis;
 constexpr int kVersionMajor = 1, kVersionMinor = 1;
 }  // namespace
 
@@ -40,12 +42,12 @@ CAboutDlg::CAboutDlg(QWidget *parent, const std::string &libraryLine) : QDialog(
     if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     icon->setPixmap(appIcon.pixmap(32, 32));
     layout->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
-    m_version = new QLabel(Text(AboutVersionLine()), this);
+    m_version = new QLabel(FromSjis(AboutVersionLine()), this);
     m_version->setObjectName("1127");
     layout->addWidget(m_version, 0, 1);
     auto *credit = new QLabel(QStringLiteral("Copyright (C) Kinoko"), this);
     layout->addWidget(credit, 1, 1);
-    m_library = new QLabel(Text(libraryLine), this);
+    m_library = new QLabel(FromSjis(libraryLine), this);
     m_library->setObjectName("1000");
     layout->addWidget(m_library, 2, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

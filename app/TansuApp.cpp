@@ -6,6 +6,7 @@
 #include "archive/DocDialogs.h"
 #include "archive/TansuDoc.h"
 #include "dialogs/CDlgDocDialogs.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/ProgressDialog.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -56,8 +57,6 @@ void OnTerminationSignal(int) {
     char byte = 1;
     (void)!write(g_termPipe[1], &byte, 1);
 }
-
-QString ToQt(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
 
 }  // namespace
 
@@ -397,7 +396,8 @@ intptr_t CTansuApp::LaunchNewInstance(const std::string &parameters, const std::
 }
 
 void CTansuApp::LoadPathHistory(QComboBox *combo, const std::string &path) {
-    for (const std::string &item : ::LoadPathHistory(m_settings.GetHistoryFileName(), path)) combo->addItem(ToQt(item));
+    for (const std::string &item : ::LoadPathHistory(m_settings.GetHistoryFileName(), path))
+        combo->addItem(dialog_parts::FromSjis(item));
 }
 
 bool CTansuApp::SavePathHistory(QComboBox *combo, const std::string &path) {

@@ -7,12 +7,13 @@
 
 #include "dialogs/CDlgAddArchive.h"
 #include "dialogs/CDlgRecompress.h"
+#include "dialogs/DialogParts.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
 namespace {
 
-QString FromSjis(const std::string &s) { return QString::fromStdString(platform::Cp932ToUtf8(s)); }
+using dialog_parts::FromSjis;
 
 // "desc | pattern ||" -> "desc" (the description carries the pattern in parentheses).
 QString QtFilter(const std::string &filter) {

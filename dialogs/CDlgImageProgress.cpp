@@ -1,14 +1,12 @@
 #include "dialogs/CDlgImageProgress.h"
+#include "dialogs/DialogParts.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/Cp932.h"
@@ -16,7 +14,7 @@
 
 namespace {
 
-QString FromSjis(std::string_view s) { return QString::fromStdString(platform::Cp932ToUtf8(s)); }
+using dialog_parts::FromSjis;
 
 bool IsCancelKey(const QEvent *event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
@@ -33,27 +31,12 @@ CDlgImageProgress::CDlgImageProgress(QWidget *owner) : QDialog(owner) {
     m_message = new QLabel;
     m_message->setObjectName("1001");
     m_message->setMinimumWidth(260);
-    m_bar = new QProgressBar;
-    m_bar->setObjectName("1002");
-    m_bar->setRange(0, 1);
-    m_bar->setValue(0);
-    m_bar->setTextVisible(false);
-    m_cancel = new QPushButton(FromSjis(platform::Sjis("ｷｬﾝｾﾙ")));
-    m_cancel->setObjectName("1118");
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_message);
-    layout->addWidget(m_bar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
-    adjustSize();
-    const QWidget *frame = owner ? owner->window() : nullptr;
-    const QRect area =
-        frame ? frame->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
-    move(area.center() - rect().center());
+    const dialog_parts::ProgressControls controls = dialog_parts::AddProgressControls(layout, 1, "1118", &m_cancelled);
+    m_bar = controls.bar;
+    m_cancel = controls.cancel;
+    dialog_parts::CenterOverOwner(this);
     show();
 }
 

@@ -1,4 +1,5 @@
 #include "dialogs/CDlgImageSelect.h"
+#include "dialogs/DialogParts.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -11,7 +12,7 @@
 #include "platform/Cp932.h"
 
 namespace {
-QString FromSjis(std::string_view s) { return QString::fromStdString(platform::Cp932ToUtf8(s)); }
+using dialog_parts::FromSjis;
 QString Text(const char *utf8) { return FromSjis(platform::Sjis(utf8)); }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -284,6 +285,24 @@ void CenterOverOwner(QWidget *dialog) {
         area = QRect(0, 0, 800, 600);
     QPoint topLeft = area.center() - dialog->rect().center();
     dialog->move(QPoint(std::max(0, topLeft.x()), std::max(0, topLeft.y())));
+}
+
+ProgressControls AddProgressControls(QBoxLayout *layout, int steps, const char *cancelId, bool *cancelled) {
+    auto *bar = new QProgressBar;
+    bar->setObjectName("1002");
+    bar->setRange(0, steps);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    auto *cancel = new QPushButton(FromSjis(platform::Sjis("ｷｬﾝｾﾙ")));
+    cancel->setObjectName(cancelId);
+    layout->addWidget(bar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, [cancelled] { *cancelled = true; });
+    return {bar, cancel};
 }
 
 }  // namespace dialog_parts

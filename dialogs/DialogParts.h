@@ -14,6 +14,7 @@ class QButtonGroup;
 class QDialog;
 class QDialogButtonBox;
 class QLayout;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -87,5 +88,13 @@ std::string ToSjis(const QString &text);
 
 // Moves a dialog so that it is centred over its owner window (or the screen).
 void CenterOverOwner(QWidget *dialog);
+
+// A progress window's bar (0..steps, no text, id 1002) and its "ｷｬﾝｾﾙ" button centred below it,
+// added to layout; the button sets *cancelled.
+struct ProgressControls {
+    QProgressBar *bar;
+    QPushButton *cancel;
+};
+ProgressControls AddProgressControls(QBoxLayout *layout, int steps, const char *cancelId, bool *cancelled);
 
 }  // namespace dialog_parts

@@ -1,11 +1,11 @@
 #include "dialogs/ProgressDialog.h"
+#include "dialogs/DialogParts.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "lzh/LzhUi.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-QString FromSjis(std::string_view s) { return QString::fromStdString(platform::Cp932ToUtf8(s)); }
+using dialog_parts::FromSjis;
 
 constexpr int kBarSteps = 1000;
 
@@ -33,22 +33,12 @@ ProgressDialog::ProgressDialog(QWidget *owner) : QDialog(owner) {
     m_memberName = new QLabel;
     m_memberName->setObjectName("1109");
     grid->addWidget(m_memberName, 1, 1);
-    m_bar = new QProgressBar;
-    m_bar->setObjectName("1002");
-    m_bar->setRange(0, kBarSteps);
-    m_bar->setValue(0);
-    m_bar->setTextVisible(false);
-    m_cancel = new QPushButton(FromSjis(platform::Sjis("ｷｬﾝｾﾙ")));
-    m_cancel->setObjectName("2");
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(m_bar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    const dialog_parts::ProgressControls controls =
+        dialog_parts::AddProgressControls(layout, kBarSteps, "2", &m_cancelled);
+    m_bar = controls.bar;
+    m_cancel = controls.cancel;
 }
 
 ProgressDialog::~ProgressDialog() = default;
@@ -59,11 +49,7 @@ void ProgressDialog::SetCaption(std::string_view caption, std::string_view archi
     setWindowTitle(FromSjis(caption));
     m_archiveName->setText(FromSjis(archiveName));
     if (isHidden()) {
-        adjustSize();
-        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect area =
-            owner ? owner->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
-        move(area.center() - rect().center());
+        dialog_parts::CenterOverOwner(this);
         show();
     }
 }
