@@ -300,19 +300,13 @@ void CTansuView::OnUpdate(int hint) {
 // ---------------------------------------------------------------- painting
 
 void CTansuView::InvalidateRect(const QRect &r, bool erase) {
-    const QRect area = r.isNull() ? QRect(QPoint(0, 0), m_canvas.Image().size()) : r;
-    m_dirty = m_dirty.isNull() ? area : m_dirty.united(area);
-    m_dirtyErase = m_dirtyErase || erase;
-    update(area);
+    update(m_pending.Add(r, erase, m_canvas.Image().size()));
 }
 
 void CTansuView::PaintPending() {
-    if (m_dirty.isNull()) return;
-    const QRect clip = m_dirty.intersected(QRect(QPoint(0, 0), m_canvas.Image().size()));
-    const bool erase = m_dirtyErase;
-    m_dirty = QRect();
-    m_dirtyErase = false;
-    if (clip.isEmpty()) return;
+    QRect clip;
+    bool erase;
+    if (!m_pending.Take(m_canvas.Image().size(), clip, erase)) return;
     m_canvas.SetClip(clip);
     if (erase) m_canvas.FillRect(clip, m_options.Color(screen::kBackGround));
     PrepareDC(m_canvas);

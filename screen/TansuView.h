@@ -304,9 +304,7 @@ private:
     std::unique_ptr<PicturePane> m_picture;
     screen::TextModeState m_text;
 
-    // Pending repaint.
-    QRect m_dirty;
-    bool m_dirtyErase = false;
+    platform::PendingArea m_pending;  // what the next paint draws into the canvas
 
     // Mouse capture and drag-out.
     bool m_captured = false;

@@ -204,9 +204,7 @@ private:
     bool m_opened = false;
     int m_clockTimer = 0;
 
-    // Pending repaint.
-    QRect m_dirty;
-    bool m_dirtyErase = false;
+    platform::PendingArea m_pending;  // what the next paint draws into the canvas
 
     // Selection drag.
     ViewerSelection m_selection;

@@ -21,19 +21,14 @@ std::string ClockText() {
 }  // namespace
 
 void COutView::InvalidateRect(const QRect &r, bool erase) {
-    const QRect area = r.isNull() ? QRect(QPoint(0, 0), m_canvas.Image().size()) : r;
-    m_dirty = m_dirty.isNull() ? area : m_dirty.united(area);
-    m_dirtyErase = m_dirtyErase || erase;
+    const QRect area = m_pending.Add(r, erase, m_canvas.Image().size());
     if (m_surface) m_surface->update(area);
 }
 
 void COutView::PaintPending() {
-    if (m_dirty.isNull()) return;
-    const QRect clip = m_dirty.intersected(QRect(QPoint(0, 0), m_canvas.Image().size()));
-    const bool erase = m_dirtyErase;
-    m_dirty = QRect();
-    m_dirtyErase = false;
-    if (clip.isEmpty()) return;
+    QRect clip;
+    bool erase;
+    if (!m_pending.Take(m_canvas.Image().size(), clip, erase)) return;
     m_canvas.SetClip(clip);
     if (erase) m_canvas.FillRect(clip, m_options.backGround);
     OnDraw(m_canvas);

@@ -12,6 +12,32 @@
 
 namespace platform {
 
+// What a view must still draw into its canvas before it is shown: the union of the areas
+// invalidated since the last paint, and whether any of them asked to be erased first.
+class PendingArea {
+public:
+    // Adds r (the whole canvas when r is null); returns the area added.
+    QRect Add(const QRect &r, bool erase, QSize canvas) {
+        const QRect area = r.isNull() ? QRect(QPoint(0, 0), canvas) : r;
+        m_area = m_area.isNull() ? area : m_area.united(area);
+        m_erase = m_erase || erase;
+        return area;
+    }
+    // Takes what is pending, clipped to the canvas; false when nothing of it lies on the canvas.
+    bool Take(QSize canvas, QRect &clip, bool &erase) {
+        if (m_area.isNull()) return false;
+        clip = m_area.intersected(QRect(QPoint(0, 0), canvas));
+        erase = m_erase;
+        m_area = QRect();
+        m_erase = false;
+        return !clip.isEmpty();
+    }
+
+private:
+    QRect m_area;
+    bool m_erase = false;
+};
+
 // One cell of the shadow grid.
 struct CanvasCell {
     std::string text;           // UTF-8 of the character starting here; empty for blank/unknown
