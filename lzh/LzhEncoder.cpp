@@ -1,5 +1,8 @@
 // Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sched.h>
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include "LzhDynamicHuffman.h"
 #include "LzhHuffmanCode.h"
 #include "LzhMatchFinder.h"
+#include "LzhMatchTree.h"
 #include "LzhMethod.h"
 
 namespace lzh {
@@ -24,14 +28,13 @@ namespace {
 
 constexpr int kNC = kLiteralLengthCodes;
 constexpr uint32_t kMaxMatch = 256;
-constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
+constexpr uint32_t kNiceLength = 96;           // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr std::size_t kMaxWave = 5;            // chunks parsed at a time (input, tokens, matches: about 8 MB each)
 constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
-// Match-finder chain lengths, searched whole: -lh7-, whose window already finds most, stops
-// sooner for time.
-constexpr int ChainLength(int dictBits) { return dictBits <= 13 ? 192 : dictBits <= 15 ? 256 : 96; }
+// Strings a match-tree walk visits at most: enough to find nearly every match of the window.
+constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
 
 // Greedy parse with one step of lazy evaluation of [pos, limit) of data (size bytes, the match
 // finder's buffer); returns where the parse stopped (at or after limit, after the last match).
@@ -130,40 +133,80 @@ struct FoundMatches {
 class SegmentFinder {
 public:
     SegmentFinder(const uint8_t *data, std::size_t size, int dictBits)
-        : m_finder(data, size, 1u << dictBits, kMaxMatch, ChainLength(dictBits), kMaxMatch + 1) {}
+        : m_finder(data, size, uint32_t{1} << dictBits, kMaxMatch, TreeDepth(dictBits)) {}
 
     // The matches at every position of data[begin, end) (long matches end the search early and
     // are taken as they are); the window before begin is what matches may refer to.
     void Find(std::size_t begin, std::size_t end, FoundMatches &out) {
-        if (begin) m_finder.Insert(begin - 1);
+        for (; m_next < begin; ++m_next) m_finder.Skip(m_next);
         const std::size_t n = end - begin;
         out.begin = begin;
         out.end = end;
         out.start.assign(n + 1, 0);
         out.matches.clear();
-        std::vector<Match> &found = m_found;
+        std::vector<Match> &found = out.matches;
         for (std::size_t i = 0; i < n; ++i) {
-            out.start[i] = static_cast<uint32_t>(out.matches.size());
+            const std::size_t first = found.size();
+            out.start[i] = static_cast<uint32_t>(first);
             m_finder.FindAll(begin + i, found);
-            for (Match &m : found) {
-                if (m.length > end - (begin + i)) m.length = static_cast<uint32_t>(end - (begin + i));
-                if (m.length >= MatchFinder::kMinMatch) out.matches.push_back(m);
+            if (found.size() == first) continue;
+            if (n - i < kMaxMatch) {
+                // Matches end with the segment.
+                const uint32_t room = static_cast<uint32_t>(n - i);
+                std::size_t keep = first;
+                for (std::size_t k = first; k < found.size(); ++k)
+                    if (room >= MatchFinder::kMinMatch)
+                        found[keep++] = {std::min(found[k].length, room), found[k].distance};
+                found.resize(keep);
+                if (keep == first) continue;
             }
-            if (!found.empty() && found.back().length >= kNiceLength) {
+            if (found.back().length >= kNiceLength) {
                 // Inside a long match nothing is searched (the parse takes it whole).
-                std::size_t skip = std::min<std::size_t>(found.back().length, n - i) - 1;
-                m_finder.Insert(begin + i + skip);
-                for (std::size_t k = 1; k <= skip; ++k) out.start[i + k] = static_cast<uint32_t>(out.matches.size());
+                const std::size_t skip = found.back().length - 1;
+                for (std::size_t k = 1; k <= skip; ++k) {
+                    m_finder.Skip(begin + i + k);
+                    out.start[i + k] = static_cast<uint32_t>(found.size());
+                }
                 i += skip;
             }
         }
         out.start[n] = static_cast<uint32_t>(out.matches.size());
+        m_next = end;
     }
 
 private:
-    MatchFinder m_finder;
-    std::vector<Match> m_found;
+    MatchTree m_finder;
+    std::size_t m_next = 0;  // first position not yet in the tree
 };
+
+// reach[len] = min(reach[len], pc + lengthPrice[len]) for len in [len, last], step[len] = tag | len
+// where it fell; returns last + 1.
+inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
+                 uint32_t tag, int len, int last) {
+#if defined(__SSE2__)
+    const __m128 price = _mm_set1_ps(pc);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i code = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(tag) + len), _mm_setr_epi32(0, 1, 2, 3));
+    for (; len + 3 <= last; len += 4) {
+        const __m128 mc = _mm_add_ps(price, _mm_loadu_ps(lengthPrice + len));
+        const __m128 old = _mm_loadu_ps(reach + len);
+        const __m128i lower = _mm_castps_si128(_mm_cmplt_ps(mc, old));
+        _mm_storeu_ps(reach + len, _mm_min_ps(mc, old));
+        __m128i *at = reinterpret_cast<__m128i *>(step + len);
+        const __m128i was = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(lower, code), _mm_andnot_si128(lower, was)));
+        code = _mm_add_epi32(code, four);
+    }
+#endif
+    for (; len <= last; ++len) {
+        const float mc = pc + lengthPrice[len];
+        if (mc < reach[len]) {
+            reach[len] = mc;
+            step[len] = tag | static_cast<uint32_t>(len);
+        }
+    }
+    return len;
+}
 
 // Price-driven parse of one segment: a shortest path over literals and every match length,
 // priced by the symbol statistics of the previous pass.
@@ -273,13 +316,7 @@ private:
                 const float pc = base + posCost[BitLength(m.distance - 1)];
                 const uint32_t tag = m.distance << 9;
                 const int last = static_cast<int>(m.length);
-                for (; len <= last; ++len) {
-                    const float mc = pc + lengthPrice[len];
-                    if (mc < reach[len]) {
-                        reach[len] = mc;
-                        step[len] = tag | static_cast<uint32_t>(len);
-                    }
-                }
+                len = Relax(reach, step, lengthPrice, pc, tag, len, last);
             }
         }
         tokens.clear();
@@ -311,6 +348,7 @@ private:
 // segments are found, each thread taking every finders-th segment, while one segment is parsed.
 void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, int finders,
                 std::vector<Token> &tokens, std::vector<uint32_t> &blockSizes) {
+
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
     const uint8_t *base = data + (begin - history);
@@ -330,6 +368,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
             parser.Parse(found, next);
             tokens.insert(tokens.end(), next.begin(), next.end());
         }
+
     } else {
         const std::size_t ahead = static_cast<std::size_t>(finders) + 1;  // segments found, not yet parsed
         std::vector<FoundMatches> ring(ahead);

@@ -1,0 +1,101 @@
+#include "LzhMatchTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lzh {
+
+namespace {
+
+// Length of the common run of a and b, from len up to limit.
+inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t len, uint32_t limit) {
+    while (len + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (uint64_t d = x ^ y) return len + static_cast<uint32_t>(__builtin_ctzll(d) >> 3);
+        len += 8;
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
+}
+
+uint32_t CyclicSize(uint32_t maxDistance) {
+    uint32_t n = 1;
+    while (n <= maxDistance) n <<= 1;
+    return n;
+}
+
+}  // namespace
+
+MatchTree::MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance, uint32_t maxLength, int maxDepth)
+    : m_data(data), m_size(size), m_maxDistance(maxDistance), m_maxLength(maxLength),
+      m_mask(CyclicSize(maxDistance) - 1), m_maxDepth(maxDepth), m_head3(std::size_t{1} << kHashBits, 0),
+      m_root(std::size_t{1} << kHashBits, 0), m_son(2 * std::size_t{CyclicSize(maxDistance)}, 0) {}
+
+template <bool kReport>
+void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
+    if (pos + MatchFinder::kMinMatch > m_size) return;  // too near the end to hash: never a match
+    const uint32_t limit = static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, m_size - pos));
+    const uint8_t *cur = m_data + pos;
+    uint32_t best = MatchFinder::kMinMatch - 1;
+    if (pos + 5 <= m_size) {
+        // The next position's heads, while this one walks.
+        __builtin_prefetch(&m_head3[Hash3(pos + 1)], 1);
+        __builtin_prefetch(&m_root[Hash4(pos + 1)], 1);
+    }
+    uint32_t &head3 = m_head3[Hash3(pos)];
+    if constexpr (kReport) {
+        const std::size_t near = static_cast<std::size_t>(head3) - 1;
+        if (head3 && pos - near <= m_maxDistance && std::memcmp(m_data + near, cur, 3) == 0) {
+            best = MatchFinder::kMinMatch;
+            out->push_back({best, static_cast<uint32_t>(pos - near)});
+        }
+    }
+    head3 = static_cast<uint32_t>(pos + 1);
+    if (pos + 4 > m_size) return;
+    uint32_t &root = m_root[Hash4(pos)];
+    uint32_t cand = root;
+    root = static_cast<uint32_t>(pos + 1);
+    // The new position becomes the root: the strings below it that sort before it go to its left
+    // subtree, grown down from side[1], the others to its right one, grown from side[0]; sideLen:
+    // the bytes the strings of each side are known to share with cur.
+    uint32_t *side[2] = {&m_son[2 * (pos & m_mask)] + 1, &m_son[2 * (pos & m_mask)]};
+    uint32_t sideLen[2] = {0, 0};
+    for (int depth = m_maxDepth;; --depth) {
+        const std::size_t c = static_cast<std::size_t>(cand) - 1;
+        if (cand == 0 || pos - c > m_maxDistance || depth == 0) {
+            *side[0] = *side[1] = 0;
+            return;
+        }
+        uint32_t *son = &m_son[2 * (c & m_mask)];
+        const uint8_t *s = m_data + c;
+        const uint32_t len = Extend(s, cur, std::min(sideLen[0], sideLen[1]), limit);
+        if (len > best) {
+            best = len;
+            if constexpr (kReport) out->push_back({len, static_cast<uint32_t>(pos - c)});
+            if (len >= limit) {
+                // The same string as far as matches go: it leaves the tree, its subtrees become ours.
+                *side[1] = son[0];
+                *side[0] = son[1];
+                return;
+            }
+        }
+        if (s[len] < cur[len]) {
+            *side[1] = cand;
+            side[1] = son + 1;
+            cand = son[1];
+            sideLen[1] = len;
+        } else {
+            *side[0] = cand;
+            side[0] = son;
+            cand = son[0];
+            sideLen[0] = len;
+        }
+    }
+}
+
+template void MatchTree::Walk<true>(std::size_t, std::vector<Match> *);
+template void MatchTree::Walk<false>(std::size_t, std::vector<Match> *);
+
+}  // namespace lzh
