@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "LzhHuffmanCode.h"
 
@@ -189,104 +190,146 @@ private:
     int m_np, m_pbit;
 };
 
-// Block boundaries: a shortest path over cuts every kSplitUnit tokens, each block priced by the
-// entropy of its symbols and an estimate of its code-length header.
+// Block boundaries: a shortest path over cuts every kCoarseUnits units of kSplitUnit tokens, each
+// block priced by the entropy of its symbols and an estimate of its code-length header; then each
+// cut moved by less than kCoarseUnits units where that prices its two blocks lower. Prices are in
+// 1/2048 bits, as integers.
 class BlockSplitter {
 public:
     // Sizes of the blocks that tokens[0, count) are cut into.
     void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
+        m_count = count;
         const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
-        const std::size_t maxUnits = kMaxBlockTokens / kSplitUnit;
         CountUnits(tokens, count, units);
-        m_best.assign(units + 1, 1e300);
-        m_from.assign(units + 1, 0);
+        const std::size_t steps = (units + kCoarseUnits - 1) / kCoarseUnits;
+        const std::size_t maxSteps = kMaxUnits / kCoarseUnits;
+        auto unitOf = [&](std::size_t step) { return std::min(units, step * kCoarseUnits); };
+        m_best.assign(steps + 1, INT64_MAX);
+        m_from.assign(steps + 1, 0);
         m_best[0] = 0;
-        const std::vector<float> &g = Entropy();
-        for (std::size_t a = 0; a < units; ++a) {
-            std::fill(m_cFreq.begin(), m_cFreq.end(), 0);
-            std::fill(m_pFreq.begin(), m_pFreq.end(), 0);
-            double cSum = 0, pSum = 0;  // sum of f log2 f over the symbols
-            uint32_t matches = 0, cUsed = 0, pUsed = 0;
-            for (std::size_t b = a + 1; b <= units && b - a <= maxUnits; ++b) {
-                for (uint32_t k = m_unitStart[b - 1]; k < m_unitStart[b]; ++k) {
-                    const Count c = m_counts[k];
-                    if (c.symbol < kNC) {
-                        uint32_t &f = m_cFreq[c.symbol];
-                        cUsed += f == 0;
-                        cSum += g[f + c.count] - g[f];
-                        f += c.count;
-                    } else {
-                        uint32_t &f = m_pFreq[c.symbol - kNC];
-                        pUsed += f == 0;
-                        pSum += g[f + c.count] - g[f];
-                        f += c.count;
-                        matches += c.count;
-                    }
-                }
-                const std::size_t n = std::min(count, b * kSplitUnit) - a * kSplitUnit;
-                const double bits =
-                    g[n] - cSum + g[matches] - pSum + kHeaderBits + kBitsPerCode * cUsed + kBitsPerPosition * pUsed;
-                if (m_best[a] + bits < m_best[b]) {
-                    m_best[b] = m_best[a] + bits;
+        for (std::size_t a = 0; a < steps; ++a) {
+            Clear();
+            for (std::size_t b = a + 1; b <= steps && b - a <= maxSteps; ++b) {
+                const int64_t bits = m_best[a] + Add(unitOf(a), unitOf(b - 1), unitOf(b));
+                if (bits < m_best[b]) {
+                    m_best[b] = bits;
                     m_from[b] = static_cast<uint32_t>(a);
                 }
             }
         }
+        std::vector<std::size_t> &cuts = m_cuts;  // in units, from 0 to units
+        cuts.clear();
+        for (std::size_t b = steps; b > 0; b = m_from[b]) cuts.push_back(unitOf(b));
+        cuts.push_back(0);
+        std::reverse(cuts.begin(), cuts.end());
+        for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
+            const std::size_t from = cuts[i - 1], to = cuts[i + 1], at = cuts[i];
+            int64_t bestBits = Bits(from, at) + Bits(at, to);
+            for (std::size_t c = std::max(from + 1, at - std::min(at, kCoarseUnits - 1));
+                 c < to && c < at + kCoarseUnits; ++c) {
+                if (c == at || c - from > kMaxUnits || to - c > kMaxUnits) continue;
+                const int64_t bits = Bits(from, c) + Bits(c, to);
+                if (bits < bestBits) {
+                    bestBits = bits;
+                    cuts[i] = c;
+                }
+            }
+        }
         sizes.clear();
-        for (std::size_t b = units; b > 0; b = m_from[b])
-            sizes.push_back(static_cast<uint32_t>(std::min(count, b * kSplitUnit) - m_from[b] * kSplitUnit));
-        std::reverse(sizes.begin(), sizes.end());
+        for (std::size_t i = 1; i < cuts.size(); ++i)
+            sizes.push_back(static_cast<uint32_t>(std::min(count, cuts[i] * kSplitUnit) - cuts[i - 1] * kSplitUnit));
     }
 
 private:
-    static constexpr double kHeaderBits = 60, kBitsPerCode = 4.5, kBitsPerPosition = 3;
-    static constexpr int kMaxPositions = 17;
+    static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
+    static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
+    // The header estimate: a fixed part, and a part per literal/length and per position code used.
+    static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 9 * kOne / 2, kBitsPerPosition = 3 * kOne;
+    static constexpr std::size_t kCoarseUnits = 2, kMaxUnits = kMaxBlockTokens / kSplitUnit;
 
     struct Count {
         uint16_t symbol;  // kNC + position class for the position codes
         uint16_t count;
     };
 
-    // The symbols each unit holds, with their counts.
+    // An empty block.
+    void Clear() {
+        std::fill(m_freq.begin(), m_freq.end(), 0);
+        m_sum = 0;
+        m_matches = 0;
+    }
+
+    // Adds units [from, to) to the block of units [first, from); returns its price.
+    int64_t Add(std::size_t first, std::size_t from, std::size_t to) {
+        const int32_t *g = Table().data();
+        uint32_t *freq = m_freq.data();
+        // sum: the header part of the symbols used less the sum of f log2 f over them.
+        int64_t sum = m_sum;
+        for (uint32_t k = m_unitStart[from]; k < m_unitStart[to]; ++k) {
+            const Count c = m_counts[k];
+            const uint32_t f = freq[c.symbol];
+            sum += (f == 0 ? (c.symbol < kNC ? kBitsPerCode : kBitsPerPosition) : 0) - (int64_t{g[f + c.count]} - g[f]);
+            freq[c.symbol] = f + c.count;
+        }
+        m_sum = sum;
+        m_matches += m_unitMatches[to] - m_unitMatches[from];
+        const std::size_t n = std::min(m_count, to * kSplitUnit) - first * kSplitUnit;
+        return int64_t{g[n]} + g[m_matches] + sum + kHeaderBits;
+    }
+
+    // The price of the block of units [from, to).
+    int64_t Bits(std::size_t from, std::size_t to) {
+        Clear();
+        return Add(from, from, to);
+    }
+
+    // The symbols each unit holds, with their counts, and the matches before each unit.
     void CountUnits(const Token *tokens, std::size_t count, std::size_t units) {
-        m_cFreq.assign(kNC, 0);
-        m_pFreq.assign(kMaxPositions, 0);
+        m_freq.assign(kSymbols, 0);
         m_counts.clear();
         m_unitStart.assign(1, 0);
+        m_unitMatches.assign(1, 0);
         for (std::size_t u = 0; u < units; ++u) {
             const std::size_t from = u * kSplitUnit, to = std::min(count, from + kSplitUnit);
+            uint32_t matches = 0;
             for (std::size_t k = from; k < to; ++k) {
                 const Token &t = tokens[k];
-                if (m_cFreq[t.symbol]++ == 0) m_counts.push_back({t.symbol, 0});
+                if (m_freq[t.symbol]++ == 0) m_counts.push_back({t.symbol, 0});
                 if (t.symbol >= 256) {
-                    const int j = BitLength(t.position);
-                    if (m_pFreq[j]++ == 0) m_counts.push_back({static_cast<uint16_t>(kNC + j), 0});
+                    const int j = kNC + BitLength(t.position);
+                    if (m_freq[j]++ == 0) m_counts.push_back({static_cast<uint16_t>(j), 0});
+                    ++matches;
                 }
             }
             for (std::size_t k = m_unitStart.back(); k < m_counts.size(); ++k) {
-                uint32_t &f =
-                    m_counts[k].symbol < kNC ? m_cFreq[m_counts[k].symbol] : m_pFreq[m_counts[k].symbol - kNC];
+                uint32_t &f = m_freq[m_counts[k].symbol];
                 m_counts[k].count = static_cast<uint16_t>(f);
                 f = 0;
             }
             m_unitStart.push_back(static_cast<uint32_t>(m_counts.size()));
+            m_unitMatches.push_back(m_unitMatches.back() + matches);
         }
     }
 
     // f log2 f for every count a block can hold.
-    static const std::vector<float> &Entropy() {
-        static const std::vector<float> table = [] {
-            std::vector<float> t(kMaxBlockTokens + 1, 0);
+    static const std::vector<int32_t> &Table() {
+        static const std::vector<int32_t> table = [] {
+            std::vector<int32_t> t(kMaxBlockTokens + 1, 0);
             for (std::size_t f = 1; f <= kMaxBlockTokens; ++f)
-                t[f] = static_cast<float>(f * std::log2(static_cast<double>(f)));
+                t[f] = static_cast<int32_t>(
+                    std::lround(static_cast<double>(f) * std::log2(static_cast<double>(f)) * kOne));
             return t;
         }();
         return table;
     }
 
-    std::vector<uint32_t> m_cFreq, m_pFreq, m_from, m_unitStart;
+    std::size_t m_count = 0;
+    int64_t m_sum = 0;
+    uint32_t m_matches = 0;
+    std::vector<uint32_t> m_freq, m_from, m_unitStart, m_unitMatches;
     std::vector<Count> m_counts;
-    std::vector<double> m_best;
+    std::vector<std::size_t> m_cuts;
+    std::vector<int64_t> m_best;
 };
 
 }  // namespace
