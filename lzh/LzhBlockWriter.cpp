@@ -48,9 +48,12 @@ public:
         std::vector<uint8_t> cLen, tLen;
         std::vector<Item> items;
         std::size_t best = SIZE_MAX;
+        int longest = 17;  // a limit at or above the longest code of the last try changes nothing
         for (int maxBits : {16, 14, 13, 12, 11, 10}) {
+            if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(cFreq, maxBits), t;
             if (len.empty()) break;
+            longest = *std::max_element(len.begin(), len.end());
             std::vector<Item> its;
             std::size_t bits = LengthItems(len, its, t);
             for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
@@ -63,9 +66,12 @@ public:
         }
         std::vector<uint8_t> pLen;
         best = SIZE_MAX;
+        longest = 17;
         for (int maxBits : {16, 7, 6, 5, 4}) {
+            if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(pFreq, maxBits);
             if (len.empty()) break;
+            longest = *std::max_element(len.begin(), len.end());
             std::size_t bits = PtLenBits(len, m_pbit, -1);
             for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * len[j];
             if (bits < best) {
@@ -154,9 +160,12 @@ private:
             extra += it.extraBits;
         }
         std::size_t best = SIZE_MAX;
+        int longest = 17;  // a limit at or above the longest code of the last try changes nothing
         for (int maxBits : {16, 7, 6, 5}) {
+            if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(tFreq, maxBits);
             if (len.empty()) break;
+            longest = *std::max_element(len.begin(), len.end());
             std::size_t bits = PtLenBits(len, kTBit, 3) + kCBit + extra;
             for (int i = 0; i < kNT; ++i) bits += std::size_t{tFreq[i]} * len[i];
             if (bits < best) {
