@@ -180,24 +180,29 @@ private:
 };
 
 // reach[len] = min(reach[len], pc + lengthPrice[len]) for len in [len, last], step[len] = tag | len
-// where it fell; returns last + 1.
+// where it fell; returns last + 1. With SSE2, reach and step must have room for three more entries
+// after last, which are left as they are.
 inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
                  uint32_t tag, int len, int last) {
 #if defined(__SSE2__)
     const __m128 price = _mm_set1_ps(pc);
-    const __m128i four = _mm_set1_epi32(4);
-    __m128i code = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(tag) + len), _mm_setr_epi32(0, 1, 2, 3));
-    for (; len + 3 <= last; len += 4) {
+    const __m128i four = _mm_set1_epi32(4), end = _mm_set1_epi32(last + 1);
+    __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i tags = _mm_set1_epi32(static_cast<int>(tag));
+    for (; len <= last; len += 4) {
         const __m128 mc = _mm_add_ps(price, _mm_loadu_ps(lengthPrice + len));
         const __m128 old = _mm_loadu_ps(reach + len);
-        const __m128i lower = _mm_castps_si128(_mm_cmplt_ps(mc, old));
-        _mm_storeu_ps(reach + len, _mm_min_ps(mc, old));
+        const __m128i lower = _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(mc, old)), _mm_cmplt_epi32(lengths, end));
+        _mm_storeu_ps(reach + len,
+                      _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(lower), mc), _mm_andnot_ps(_mm_castsi128_ps(lower), old)));
         __m128i *at = reinterpret_cast<__m128i *>(step + len);
         const __m128i was = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(lower, code), _mm_andnot_si128(lower, was)));
-        code = _mm_add_epi32(code, four);
+        _mm_storeu_si128(at,
+                         _mm_or_si128(_mm_and_si128(lower, _mm_or_si128(tags, lengths)), _mm_andnot_si128(lower, was)));
+        lengths = _mm_add_epi32(lengths, four);
     }
-#endif
+    return last + 1;
+#else
     for (; len <= last; ++len) {
         const float mc = pc + lengthPrice[len];
         if (mc < reach[len]) {
@@ -206,6 +211,7 @@ inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float
         }
     }
     return len;
+#endif
 }
 
 // Price-driven parse of one segment: a shortest path over literals and every match length,
@@ -275,11 +281,12 @@ private:
     double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
         const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        lit.resize(kNC + 3, 0);  // read past the longest length by Relax
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
         const float inf = 1e30f;
-        m_cost.assign(n + 1, inf);
-        m_choice.assign(n + 1, 0);
+        m_cost.assign(n + 4, inf);  // three more for Relax
+        m_choice.assign(n + 4, 0);
         // Cheapest cost to reach each position, and its last step: length | distance << 9.
         float *__restrict cost = m_cost.data();
         uint32_t *__restrict choice = m_choice.data();
