@@ -125,6 +125,27 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
     }
 }
 
+// A match reaches back the whole window (distance 2^dictBits) and no further: the repeat of a
+// random block is packed as a match exactly when it is at most a window away.
+TEST(Codec, MatchesReachTheWholeWindow) {
+    const std::vector<uint8_t> block = RandomSample(600, 5);
+    for (lzh::Method m : {lzh::Method::Lh5, lzh::Method::Lh6, lzh::Method::Lh7}) {
+        const std::size_t window = std::size_t{1} << lzh::DictionaryBits(m);
+        std::size_t packed[2];
+        for (std::size_t beyond : {0, 1}) {
+            std::vector<uint8_t> data = block;
+            const std::vector<uint8_t> filler = RandomSample(window - block.size() + beyond, 6);
+            data.insert(data.end(), filler.begin(), filler.end());
+            data.insert(data.end(), block.begin(), block.end());
+            lzh::DecodeResult r;
+            EXPECT_TRUE(RoundTrip(m, data, r) == data) << lzh::MethodId(m) << " " << beyond;
+            EXPECT_EQ(r.status, lzh::DecodeStatus::Ok);
+            packed[beyond] = lzh::Encode(m, data.data(), data.size()).size();
+        }
+        EXPECT_GT(packed[1], packed[0] + block.size() * 3 / 4) << lzh::MethodId(m);
+    }
+}
+
 // A sink that refuses stops decoding at once with every method.
 TEST(Codec, StopsWhenTheSinkRefuses) {
     struct RefusingSink : lzh::ByteSink {
