@@ -7,8 +7,8 @@
 namespace lzh {
 
 struct Match {
-    uint32_t length = 0;    // 0: no match of at least kMinMatch bytes
-    uint32_t distance = 0;  // 1 = the previous byte
+    uint32_t length : 9 = 0;     // 0: no match of at least kMinMatch bytes
+    uint32_t distance : 23 = 0;  // 1 = the previous byte
 };
 
 class MatchFinder {

@@ -39,18 +39,12 @@ inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t len, uint32_
     return len;
 }
 
-uint32_t CyclicSize(uint32_t maxDistance) {
-    uint32_t n = 1;
-    while (n <= maxDistance) n <<= 1;
-    return n;
-}
-
 }  // namespace
 
 MatchTree::MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance, uint32_t maxLength, int maxDepth)
-    : m_data(data), m_size(size), m_maxDistance(maxDistance), m_maxLength(maxLength),
-      m_mask(CyclicSize(maxDistance) - 1), m_maxDepth(maxDepth), m_head3(std::size_t{1} << kHashBits, 0),
-      m_root(std::size_t{1} << kHashBits, 0), m_son(2 * std::size_t{CyclicSize(maxDistance)}, 0) {}
+    : m_data(data), m_size(size), m_maxDistance(maxDistance), m_maxLength(maxLength), m_maxDepth(maxDepth),
+      m_head3(std::size_t{1} << kHashBits, 0), m_root(std::size_t{1} << kHashBits, 0),
+      m_son(2 * (std::size_t{maxDistance} + 1), 0) {}
 
 template <bool kReport>
 void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
@@ -76,10 +70,19 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
     uint32_t &root = m_root[Hash4(pos)];
     uint32_t cand = root;
     root = static_cast<uint32_t>(pos + 1);
+    // The nodes live in a ring of maxDistance + 1 slots: pos in slot `at`, a string d bytes back in
+    // slot at - d (wrapped).
+    const uint32_t ring = m_maxDistance + 1;
+    if (pos != m_slotOf + 1)
+        m_slot = static_cast<uint32_t>(pos % ring);
+    else if (++m_slot == ring)
+        m_slot = 0;
+    m_slotOf = pos;
+    const uint32_t at = m_slot;
     // The new position becomes the root: the strings below it that sort before it go to its left
     // subtree, grown down from side[1], the others to its right one, grown from side[0]; sideLen:
     // the bytes the strings of each side are known to share with cur.
-    uint32_t *side[2] = {&m_son[2 * (pos & m_mask)] + 1, &m_son[2 * (pos & m_mask)]};
+    uint32_t *side[2] = {&m_son[2 * std::size_t{at}] + 1, &m_son[2 * std::size_t{at}]};
     uint32_t sideLen[2] = {0, 0};
     for (int depth = m_maxDepth;; --depth) {
         const std::size_t c = static_cast<std::size_t>(cand) - 1;
@@ -87,7 +90,8 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
             *side[0] = *side[1] = 0;
             return;
         }
-        uint32_t *son = &m_son[2 * (c & m_mask)];
+        const uint32_t back = static_cast<uint32_t>(pos - c);
+        uint32_t *son = &m_son[2 * std::size_t{at >= back ? at - back : at + ring - back}];
         const uint8_t *s = m_data + c;
         const uint32_t len = Extend(s, cur, std::min(sideLen[0], sideLen[1]), limit);
         if (len > best) {

@@ -37,11 +37,13 @@ private:
     static constexpr int kHashBits = 16;
     const uint8_t *m_data;
     std::size_t m_size;
-    uint32_t m_maxDistance, m_maxLength, m_mask;
+    uint32_t m_maxDistance, m_maxLength;
     int m_maxDepth;
     std::vector<uint32_t> m_head3;  // position + 1 of the newest 3-byte string per hash, 0 = none
     std::vector<uint32_t> m_root;   // position + 1 of the newest 4-byte string per hash, 0 = none
-    std::vector<uint32_t> m_son;    // per position (cyclic): the roots of its older, smaller and larger strings
+    std::vector<uint32_t> m_son;
+    std::size_t m_slotOf = SIZE_MAX - 1;  // the position last given a slot, and that slot
+    uint32_t m_slot = 0;                  // per position (cyclic): the roots of its older, smaller and larger strings
 };
 
 }  // namespace lzh
