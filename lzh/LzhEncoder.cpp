@@ -518,11 +518,9 @@ private:
     }
 
     int m_dictBits, m_threads;
-    // Threads that find matches for each chunk when there are more cores than chunks at a time.
-    static int Finders(int threads) {
-        const int slots = static_cast<int>(kMaxWave);
-        return threads <= slots ? 0 : std::min(2, (threads - 1) / slots);
-    }
+    // A thread that finds the matches of each chunk ahead of its parse when there are more cores
+    // than chunks at a time. One only: every finder walks every position of the chunk into its tree.
+    static int Finders(int threads) { return threads > static_cast<int>(kMaxWave) ? 1 : 0; }
     int m_finders;
     BitWriter m_bits;
 };
