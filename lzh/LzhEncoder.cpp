@@ -128,7 +128,7 @@ struct FoundMatches {
 };
 
 // Finds the matches of segments of a buffer in rising order (not necessarily every segment: the
-// positions skipped only enter the tables, so that a segment's matches are the same however the
+// positions skipped only enter the tree, so that a segment's matches are the same however the
 // segments are shared among finders).
 class SegmentFinder {
 public:
@@ -153,12 +153,12 @@ public:
             if (n - i < kMaxMatch) {
                 // Matches end with the segment.
                 const uint32_t room = static_cast<uint32_t>(n - i);
-                std::size_t keep = first;
+                if (room < MatchFinder::kMinMatch) {
+                    found.resize(first);
+                    continue;
+                }
                 for (std::size_t k = first; k < found.size(); ++k)
-                    if (room >= MatchFinder::kMinMatch)
-                        found[keep++] = {std::min(found[k].length, room), found[k].distance};
-                found.resize(keep);
-                if (keep == first) continue;
+                    found[k].length = std::min<uint32_t>(found[k].length, room);
             }
             if (found.back().length >= kNiceLength) {
                 // Inside a long match nothing is searched (the parse takes it whole).
@@ -355,7 +355,6 @@ private:
 // segments are found, each thread taking every finders-th segment, while one segment is parsed.
 void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_t end, int finders,
                 std::vector<Token> &tokens, std::vector<uint32_t> &blockSizes) {
-
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
     const uint8_t *base = data + (begin - history);
@@ -375,7 +374,6 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
             parser.Parse(found, next);
             tokens.insert(tokens.end(), next.begin(), next.end());
         }
-
     } else {
         const std::size_t ahead = static_cast<std::size_t>(finders) + 1;  // segments found, not yet parsed
         std::vector<FoundMatches> ring(ahead);

@@ -1,6 +1,7 @@
 #include "LzhMatchTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,6 +40,11 @@ inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t len, uint32_
     return len;
 }
 
+// A match built in a register and stored whole (its fields written one by one into the vector
+// would be read back as a word before they are merged).
+constexpr Match Packed(uint32_t length, uint32_t distance) { return std::bit_cast<Match>(length | distance << 9); }
+static_assert(Packed(5, 7).length == 5 && Packed(5, 7).distance == 7, "Match: length in the low 9 bits");
+
 }  // namespace
 
 MatchTree::MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance, uint32_t maxLength, int maxDepth)
@@ -62,7 +68,7 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
         const std::size_t near = static_cast<std::size_t>(head3) - 1;
         if (head3 && pos - near <= m_maxDistance && std::memcmp(m_data + near, cur, 3) == 0) {
             best = MatchFinder::kMinMatch;
-            out->push_back({best, static_cast<uint32_t>(pos - near)});
+            out->push_back(Packed(best, static_cast<uint32_t>(pos - near)));
         }
     }
     head3 = static_cast<uint32_t>(pos + 1);
@@ -96,7 +102,7 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
         const uint32_t len = Extend(s, cur, std::min(sideLen[0], sideLen[1]), limit);
         if (len > best) {
             best = len;
-            if constexpr (kReport) out->push_back({len, static_cast<uint32_t>(pos - c)});
+            if constexpr (kReport) out->push_back(Packed(len, static_cast<uint32_t>(pos - c)));
             if (len >= limit) {
                 // The same string as far as matches go: it leaves the tree, its subtrees become ours.
                 *side[1] = son[0];
