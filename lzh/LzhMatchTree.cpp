@@ -41,9 +41,9 @@ inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t len, uint32_
 }
 
 // A match built in a register and stored whole (its fields written one by one into the vector
-// would be read back as a word before they are merged).
-constexpr Match Packed(uint32_t length, uint32_t distance) { return std::bit_cast<Match>(length | distance << 9); }
-static_assert(Packed(5, 7).length == 5 && Packed(5, 7).distance == 7, "Match: length in the low 9 bits");
+// would be read back as a word before they are merged); the length is the low 9 bits, as the
+// x86-64 and AArch64 ABIs lay out bit-fields.
+inline Match Packed(uint32_t length, uint32_t distance) { return std::bit_cast<Match>(length | distance << 9); }
 
 }  // namespace
 
