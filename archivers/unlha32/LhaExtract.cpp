@@ -2,14 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 #include "LhaArchive.h"
 #include "LhaProgress.h"
 #include "LhaSession.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
+#include "common/MemberPipeline.h"
 #include "common/MemberPlace.h"
 #include "common/Overwrite.h"
 #include "platform/Cp932.h"
@@ -52,6 +55,80 @@ public:
 
 private:
     MemberFile &m_file;
+};
+
+// What the extraction of a run of members shares with the jobs of its members.
+struct ExtractRun {
+    Session &s;
+    CommandProgress &progress;
+    uint64_t done = 0;                         // members written
+    std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
+};
+
+// One member decoded and written on a worker; the run's output, progress and result are given when
+// the job ends, in member order, as the one-thread loop gives them.
+class MemberJob : public MemberPipeline::Job {
+public:
+    MemberJob(ExtractRun &run, const MemberHeader &h, std::string target, std::unique_ptr<MemberFile> file,
+              FolderHold folder, std::vector<uint8_t> packed)
+        : m_run(run), m_h(h), m_target(std::move(target)), m_file(std::move(file)), m_folder(std::move(folder)),
+          m_packed(std::move(packed)) {
+        m_run.inFlight.insert(m_target);
+    }
+    void Run(const std::atomic<bool> &stop) override {
+        struct Sink : lzh::ByteSink {
+            MemberFile &file;
+            const std::atomic<bool> &stop;
+            Sink(MemberFile &f, const std::atomic<bool> &s) : file(f), stop(s) {}
+            bool Write(const uint8_t *data, std::size_t size) override {
+                return !stop.load(std::memory_order_relaxed) && file.Write(data, size);
+            }
+        } sink(*m_file, stop);
+        lzh::MemorySource src(m_packed.data(), m_packed.size());
+        m_result = DecodeMember(m_h, src, sink);
+        std::vector<uint8_t>().swap(m_packed);
+        if (DecodeOutcome(m_h, m_result, nullptr) == 0 && !stop) {
+            const uint32_t unixMode = m_h.unixMode && m_h.os != kOsMsDos ? *m_h.unixMode : 0;
+            // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
+            uint32_t attributes = m_h.attribute;
+            if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
+            m_finished = m_file->Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
+        }
+    }
+    bool Done() override {
+        Session &s = m_run.s;
+        m_run.inFlight.erase(m_target);
+        if (m_result.written > 0 && !m_run.progress.Advance(m_h.name, m_result.written)) {
+            m_file->Discard();
+            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        std::string err;
+        if (int rc = DecodeOutcome(m_h, m_result, &err)) {
+            m_file->Discard();
+            s.Fail(rc, m_h.name + " : " + err);
+        } else if (!m_finished || !m_file->Publish()) {
+            s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + m_target);
+        } else {
+            ++m_run.done;
+            if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + m_target);
+        }
+        return true;
+    }
+    void Discard() override {
+        m_run.inFlight.erase(m_target);
+        m_file->Discard();
+    }
+
+private:
+    ExtractRun &m_run;
+    const MemberHeader &m_h;
+    std::string m_target;
+    std::unique_ptr<MemberFile> m_file;
+    FolderHold m_folder;  // the file's folder stays open while the job lives
+    std::vector<uint8_t> m_packed;
+    lzh::DecodeResult m_result;
+    bool m_finished = false;
 };
 
 void ReportUnmatched(Session &s, const std::vector<bool> &used) {
@@ -193,10 +270,16 @@ int ExtractArchive(Session &s) {
         int64_t mtime;
     };
     std::vector<FolderTime> folderTimes;
-    uint64_t done = 0;
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
+    ExtractRun run{s, progress, 0, {}};
     MemberPlaces places(dest);
     const uint32_t umask = CurrentUmask();  // read once for all the members
+    // Many small members: decoded and written on workers, everything else stays on this thread.
+    // Before anything is said here, the jobs before it end (Drain), so the output keeps its order.
+    std::size_t files = 0;
+    for (std::size_t i : sel) files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
+    const unsigned workers = MemberPipeline::WorkersFor(files);
+    MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
@@ -205,6 +288,7 @@ int ExtractArchive(Session &s) {
         const std::string shown = DisplayName(h.name);
         std::string name = DisplayName(stored);
         if (name != stored) {
+            if (!pipeline.Drain()) break;
             s.Say(shown + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
             s.warning = true;
         }
@@ -215,16 +299,19 @@ int ExtractArchive(Session &s) {
         }
         auto confined = ConfineMemberPath(name);
         if (!confined) {
+            if (!pipeline.Drain()) break;
             s.Say(RejectedNameNote(shown));
             s.warning = true;
             continue;
         }
         if (confined->changed) {
+            if (!pipeline.Drain()) break;
             s.Say(ConfinementNote(shown, *confined));
             s.warning = true;
         }
         const std::string &rel = confined->path;
         MemberPlace place = places.Prepare(rel, h.IsDirectory());
+        if (place.result != MemberPlace::Result::Ready && !pipeline.Drain()) break;
         if (place.result == MemberPlace::Result::ThroughLink) {
             s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
@@ -240,6 +327,7 @@ int ExtractArchive(Session &s) {
             continue;
         }
         if (h.IsSymlink()) {
+            if (!pipeline.Drain()) break;
             // Only links that stay below the destination by their text are made.
             const std::string &link = h.linkTarget;
             auto confinedLink = ConfineMemberPath(link);
@@ -267,12 +355,16 @@ int ExtractArchive(Session &s) {
             continue;
         }
         // A new file is created at once; the overwrite rules speak only when something stands there.
-        MemberFile file(umask);
+        auto owned = std::make_unique<MemberFile>(umask);
+        MemberFile &file = *owned;
         const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
         bool ready = opened == MemberFile::Opened::New;
         if (opened == MemberFile::Opened::Exists) {
+            // A file of an earlier member still being written is judged once it is whole.
+            if (run.inFlight.count(target) && !pipeline.Drain()) break;
             std::string note;
             OverwritePolicy::Action act = policy.Decide(target, h.mtime, note);
+            if (act != OverwritePolicy::Action::Write && !pipeline.Drain()) break;
             if (act == OverwritePolicy::Action::Cancel) {
                 s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
                 break;
@@ -290,9 +382,22 @@ int ExtractArchive(Session &s) {
                                          : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
         }
         if (!ready) {
+            if (!pipeline.Drain()) break;
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }
+        if (workers && MemberPipeline::Suits(h.packedSize, h.originalSize) && h.method() != lzh::Method::Unknown) {
+            std::vector<uint8_t> packed(h.packedSize);
+            if (reader.ReadAt(h.dataOffset, packed.data(), packed.size())) {
+                const std::size_t weight = packed.size() + 4096;
+                if (!pipeline.Add(
+                        std::make_unique<MemberJob>(run, h, target, std::move(owned), place.hold, std::move(packed)),
+                        weight))
+                    break;
+                continue;
+            }
+        }
+        if (!pipeline.Drain()) break;  // a failed read is told by the one-thread path
         FileSink fileSink(file);
         ProgressSink sink(fileSink, progress, h.name);
         std::string err;
@@ -315,14 +420,15 @@ int ExtractArchive(Session &s) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
             continue;
         }
-        ++done;
+        ++run.done;
         if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }
+    pipeline.Drain();
     // Folder times last: writing files into a folder changes its time.
     for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetUnixTime(it->path, it->mtime);
     ReportUnmatched(s, used);
     if (s.result == kOk && s.opt.progressLines > 0)
-        s.Say(std::to_string(done) + platform::Sjis(" ファイルを解凍しました"));
+        s.Say(std::to_string(run.done) + platform::Sjis(" ファイルを解凍しました"));
     return s.result;
 }
 
