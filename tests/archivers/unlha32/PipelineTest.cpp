@@ -39,6 +39,16 @@ std::vector<std::string> Snapshot(const fs::path &root) {
     return v;
 }
 
+// The entries only one of two snapshots has, marked with the side that has them.
+std::string Difference(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+    std::string d;
+    for (const std::string &e : a)
+        if (!std::binary_search(b.begin(), b.end(), e)) d += "< " + e + "\n";
+    for (const std::string &e : b)
+        if (!std::binary_search(a.begin(), a.end(), e)) d += "> " + e + "\n";
+    return d;
+}
+
 struct Outcome {
     int rc;
     std::string output;
@@ -126,6 +136,7 @@ TEST_F(Pipeline, SameFilesOutputAndResultAsOneThread) {
         WriteFile(d / "a" / "f103.txt", "mine");
         WriteFile(d / "b" / "f110.txt", "mine too");
         SetMTime(d / "a" / "f103.txt", 1400000000);
+        SetMTime(d / "b" / "f110.txt", 1700000000);
     };
     const struct {
         const char *what;
@@ -157,7 +168,7 @@ TEST_F(Pipeline, SameFilesOutputAndResultAsOneThread) {
             const Outcome many = Extract(threads, c.line, c.arc, c.prepare);
             EXPECT_EQ(many.rc, one.rc) << c.what << " on " << threads;
             EXPECT_EQ(many.output, one.output) << c.what << " on " << threads;
-            EXPECT_EQ(many.tree, one.tree) << c.what << " on " << threads;
+            EXPECT_EQ(Difference(many.tree, one.tree), "") << c.what << " on " << threads;
         }
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
     }
@@ -186,6 +197,6 @@ TEST_F(Pipeline, WriteFailuresAsOneThread) {
     EXPECT_EQ(one.rc, archivers::kErrCannotWrite) << one.output;
     EXPECT_EQ(many.rc, one.rc);
     EXPECT_EQ(many.output, one.output);
-    EXPECT_EQ(many.tree, one.tree);
+    EXPECT_EQ(Difference(many.tree, one.tree), "");
     for (const std::string &entry : many.tree) EXPECT_EQ(entry.find("m_big.bin"), std::string::npos) << entry;
 }
