@@ -107,9 +107,9 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
     }
     const Outcome damaged = ExtractOn("2", "-x -j -o", bad, dest, nothing);
     EXPECT_EQ(damaged.rc, archivers::kErrFileCrc) << damaged.text;
-    EXPECT_EQ(ExtractOn("2", "-x -j -o", good, dest, cases[6].prepare).rc, TANSU_ARC_OK_WARNING);
     EXPECT_FALSE(fs::exists(dest + "/a/f115.txt"));
     EXPECT_EQ(ReadBytes(dest + "/b/f129.txt"), Member(79));
+    EXPECT_EQ(ExtractOn("2", "-x -j -o", good, dest, cases[6].prepare).rc, TANSU_ARC_OK_WARNING);
 
     // Writes failing on a worker (a file size limit standing for a full disk).
     struct rlimit old {};
