@@ -388,7 +388,7 @@ int ExtractArchive(Session &s) {
         }
         if (workers && MemberPipeline::Suits(h.packedSize, h.originalSize) && h.method() != lzh::Method::Unknown) {
             std::vector<uint8_t> packed(h.packedSize);
-            if (reader.ReadAt(h.dataOffset, packed.data(), packed.size())) {
+            if (packed.empty() || reader.ReadAt(h.dataOffset, packed.data(), packed.size())) {
                 const std::size_t weight = packed.size() + 4096;
                 if (!pipeline.Add(
                         std::make_unique<MemberJob>(run, h, target, std::move(owned), place.hold, std::move(packed)),
