@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unordered_set>
 
 #include "LhaArchive.h"
@@ -131,6 +132,52 @@ private:
     bool m_finished = false;
 };
 
+// One member decoded on a worker without being written: t.
+class TestJob : public MemberPipeline::Job {
+public:
+    TestJob(Session &s, CommandProgress &progress, const MemberHeader &h, std::vector<uint8_t> packed)
+        : m_s(s), m_progress(progress), m_h(h), m_packed(std::move(packed)) {}
+    void Run(const std::atomic<bool> &stop) override {
+        struct Sink : lzh::ByteSink {
+            const std::atomic<bool> &stop;
+            explicit Sink(const std::atomic<bool> &s) : stop(s) {}
+            bool Write(const uint8_t *, std::size_t) override { return !stop.load(std::memory_order_relaxed); }
+        } sink(stop);
+        lzh::MemorySource src(m_packed.data(), m_packed.size());
+        m_result = DecodeMember(m_h, src, sink);
+        std::vector<uint8_t>().swap(m_packed);
+    }
+    bool Done() override {
+        if (m_result.written > 0 && !m_progress.Advance(m_h.name, m_result.written)) {
+            m_s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        std::string err;
+        if (int rc = DecodeOutcome(m_h, m_result, &err))
+            m_s.Fail(rc, m_h.name + " : " + err);
+        else if (m_s.opt.progressLines > 0)
+            m_s.Say(m_h.name + " : OK");
+        return true;
+    }
+    void Discard() override {}
+
+private:
+    Session &m_s;
+    CommandProgress &m_progress;
+    const MemberHeader &m_h;
+    std::vector<uint8_t> m_packed;
+    lzh::DecodeResult m_result;
+};
+
+// The packed bytes of a member worth a worker; none when it is not (or they cannot be read here:
+// the one-thread path tells why).
+std::optional<std::vector<uint8_t>> PackedForWorker(ArchiveReader &reader, const MemberHeader &h) {
+    if (!MemberPipeline::Suits(h.packedSize, h.originalSize) || h.method() == lzh::Method::Unknown) return {};
+    std::vector<uint8_t> packed(h.packedSize);
+    if (!packed.empty() && !reader.ReadAt(h.dataOffset, packed.data(), packed.size())) return {};
+    return packed;
+}
+
 void ReportUnmatched(Session &s, const std::vector<bool> &used) {
     for (std::size_t k = 0; k < used.size(); ++k)
         if (!used[k]) {
@@ -203,13 +250,26 @@ int TestArchive(Session &s) {
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     ArchiveReader reader;
     reader.Reset(f.get());
-    int bad = 0;
     uint64_t total = 0;
-    for (std::size_t i : sel) total += a.members[i].originalSize;
+    std::size_t files = 0;
+    for (std::size_t i : sel) {
+        total += a.members[i].originalSize;
+        files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
+    }
     CommandProgress progress(s, platform::Sjis("検査中"), total);
+    // Many small members are decoded on workers, their results told in member order.
+    const unsigned workers = MemberPipeline::WorkersFor(files);
+    MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (h.IsDirectory() || h.IsSymlink()) continue;
+        if (workers)
+            if (auto packed = PackedForWorker(reader, h)) {
+                const std::size_t weight = packed->size() + 4096;
+                if (!pipeline.Add(std::make_unique<TestJob>(s, progress, h, std::move(*packed)), weight)) break;
+                continue;
+            }
+        if (!pipeline.Drain()) break;
         NullSink null;
         ProgressSink sink(null, progress, h.name);
         std::string err;
@@ -219,12 +279,12 @@ int TestArchive(Session &s) {
             break;
         }
         if (rc) {
-            ++bad;
             s.Fail(rc, h.name + " : " + err);
         } else if (s.opt.progressLines > 0) {
             s.Say(h.name + " : OK");
         }
     }
+    pipeline.Drain();
     ReportUnmatched(s, used);
     if (s.result == kOk)
         s.Say(platform::Sjis("書庫は正常です (") + std::to_string(sel.size()) + platform::Sjis(" ファイル)"));
@@ -386,17 +446,15 @@ int ExtractArchive(Session &s) {
             s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
             continue;
         }
-        if (workers && MemberPipeline::Suits(h.packedSize, h.originalSize) && h.method() != lzh::Method::Unknown) {
-            std::vector<uint8_t> packed(h.packedSize);
-            if (packed.empty() || reader.ReadAt(h.dataOffset, packed.data(), packed.size())) {
-                const std::size_t weight = packed.size() + 4096;
+        if (workers)
+            if (auto packed = PackedForWorker(reader, h)) {
+                const std::size_t weight = packed->size() + 4096;
                 if (!pipeline.Add(
-                        std::make_unique<MemberJob>(run, h, target, std::move(owned), place.hold, std::move(packed)),
+                        std::make_unique<MemberJob>(run, h, target, std::move(owned), place.hold, std::move(*packed)),
                         weight))
                     break;
                 continue;
             }
-        }
         if (!pipeline.Drain()) break;  // a failed read is told by the one-thread path
         FileSink fileSink(file);
         ProgressSink sink(fileSink, progress, h.name);

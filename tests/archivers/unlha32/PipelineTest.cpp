@@ -1,4 +1,4 @@
-// x and e with many small members run on worker threads; every situation must give the same files,
+// x, e and t with many small members run on worker threads; every situation must give the same files,
 // output and result as the one-thread loop.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -110,7 +110,7 @@ protected:
         prepare(dest);
         std::string cmd = line;
         cmd.replace(cmd.find("$A"), 2, "\"" + Dos(arc) + "\"");
-        cmd.replace(cmd.find("$D"), 2, "\"" + DosFolder(dest) + "\"");
+        if (cmd.find("$D") != std::string::npos) cmd.replace(cmd.find("$D"), 2, "\"" + DosFolder(dest) + "\"");
         ::setenv("TANSU_EXTRACT_THREADS", threads, 1);
         Outcome o;
         o.rc = RunLine(cmd, o.output);
@@ -157,6 +157,8 @@ TEST_F(Pipeline, SameFilesOutputAndResultAsOneThread) {
              fs::create_symlink(elsewhere / "x", d / "a" / "f107.txt");
          },
          0},
+        {"test", "t -gn1 $A", archive, Nothing, 0},
+        {"test of a damaged member in the middle", "t -gn1 $A", damaged, Nothing, archivers::kErrFileCrc},
         {"same names without paths, replaced", "e -gn1 -c -jyo1 $A $D", archive, Nothing, 0},
         {"same names without paths, the newer replaces", "e -gn1 -jyo1 $A $D", archive, Nothing, 0},
         {"same names without paths, kept", "e -gn1 -jn $A $D", archive, Nothing, TANSU_ARC_OK_WARNING},
