@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -62,21 +63,101 @@ private:
 struct ExtractRun {
     Session &s;
     CommandProgress &progress;
+    OverwritePolicy &policy;
+    uint32_t umask;
     uint64_t done = 0;                         // members written
     std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
 };
 
-// One member decoded and written on a worker; the run's output, progress and result are given when
-// the job ends, in member order, as the one-thread loop gives them.
+// Whether rel (below dest) or a folder on its way is the target of a member still in flight.
+bool MeetsInFlight(const std::unordered_set<std::string> &inFlight, const std::string &dest, std::string_view rel) {
+    for (std::size_t i = 0; i <= rel.size(); ++i)
+        if (i == rel.size() || (rel[i] == '\\' && !platform::IsTrailPosition(rel, i)))
+            if (inFlight.count(JoinDosPath(dest, rel.substr(0, i)))) return true;
+    return false;
+}
+
+// The attributes and Unix mode an extracted member's file gets.
+uint32_t FileAttributes(const MemberHeader &h, uint32_t &unixMode) {
+    unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
+    // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
+    uint32_t attributes = h.attribute;
+    if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+using DecodeInto = std::function<int(lzh::ByteSink &, std::string &)>;
+
+// Writes member h to name in folder (path: its DOS path) on this thread, file opened as OpenNew
+// found it: where something stands the overwrite rules decide.  decode puts the member's bytes in a
+// sink.  False: the command stops.
+bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::string &name, const std::string &path,
+                 MemberFile &file, MemberFile::Opened opened, const DecodeInto &decode) {
+    Session &s = run.s;
+    std::string target = path;
+    bool ready = opened == MemberFile::Opened::New;
+    if (opened == MemberFile::Opened::Exists) {
+        std::string note;
+        OverwritePolicy::Action act = run.policy.Decide(target, h.mtime, note);
+        if (act == OverwritePolicy::Action::Cancel) {
+            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        if (act == OverwritePolicy::Action::Skip) {
+            if (!note.empty()) {
+                s.out.Append(note);
+                s.warning = true;
+            }
+            return true;
+        }
+        // A new name given for the member stays in the same folder.
+        auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+        ready = target == path ? file.OpenReplacement(folder, name)
+                               : renamed && !renamed->empty() && file.Open(folder, *renamed);
+    }
+    if (!ready) {
+        s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
+        return true;
+    }
+    FileSink fileSink(file);
+    ProgressSink sink(fileSink, run.progress, h.name);
+    std::string err;
+    int rc = decode(sink, err);
+    if (run.progress.Cancelled()) {
+        file.Discard();
+        s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+        return false;
+    }
+    if (rc) {
+        file.Discard();
+        s.Fail(rc, h.name + " : " + err);
+        return true;
+    }
+    uint32_t unixMode;
+    const uint32_t attributes = FileAttributes(h, unixMode);
+    if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
+        s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
+        return true;
+    }
+    ++run.done;
+    if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
+    return true;
+}
+
+// One member made, decoded, written and closed on a worker; the run's output, progress and result
+// are given when the job ends, in member order, as the one-thread loop gives them.  Where something
+// stands at its place already, the job ends on the calling thread, where the overwrite rules speak.
 class MemberJob : public MemberPipeline::Job {
 public:
-    MemberJob(ExtractRun &run, const MemberHeader &h, std::string target, std::unique_ptr<MemberFile> file,
-              FolderHold folder, std::vector<uint8_t> packed)
-        : m_run(run), m_h(h), m_target(std::move(target)), m_file(std::move(file)), m_folder(std::move(folder)),
+    MemberJob(ExtractRun &run, const MemberHeader &h, const MemberPlace &place, std::vector<uint8_t> packed)
+        : m_run(run), m_h(h), m_target(place.path), m_name(place.name), m_file(run.umask), m_folder(place.hold),
           m_packed(std::move(packed)) {
         m_run.inFlight.insert(m_target);
     }
     void Run(const std::atomic<bool> &stop) override {
+        if (stop) return;
+        m_opened = m_file.OpenNew(m_folder->fd, m_name);
+        if (m_opened != MemberFile::Opened::New) return;  // the packed bytes are kept for the calling thread
         struct Sink : lzh::ByteSink {
             MemberFile &file;
             const std::atomic<bool> &stop;
@@ -84,31 +165,35 @@ public:
             bool Write(const uint8_t *data, std::size_t size) override {
                 return !stop.load(std::memory_order_relaxed) && file.Write(data, size);
             }
-        } sink(*m_file, stop);
+        } sink(m_file, stop);
         lzh::MemorySource src(m_packed.data(), m_packed.size());
         m_result = DecodeMember(m_h, src, sink);
         std::vector<uint8_t>().swap(m_packed);
         if (DecodeOutcome(m_h, m_result, nullptr) == 0 && !stop) {
-            const uint32_t unixMode = m_h.unixMode && m_h.os != kOsMsDos ? *m_h.unixMode : 0;
-            // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
-            uint32_t attributes = m_h.attribute;
-            if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-            m_finished = m_file->Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
+            uint32_t unixMode;
+            const uint32_t attributes = FileAttributes(m_h, unixMode);
+            m_finished = m_file.Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
         }
     }
     bool Done() override {
         Session &s = m_run.s;
         m_run.inFlight.erase(m_target);
+        if (m_opened != MemberFile::Opened::New)
+            return WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
+                               [&](lzh::ByteSink &sink, std::string &err) {
+                                   lzh::MemorySource src(m_packed.data(), m_packed.size());
+                                   return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
+                               });
         if (m_result.written > 0 && !m_run.progress.Advance(m_h.name, m_result.written)) {
-            m_file->Discard();
+            m_file.Discard();
             s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
             return false;
         }
         std::string err;
         if (int rc = DecodeOutcome(m_h, m_result, &err)) {
-            m_file->Discard();
+            m_file.Discard();
             s.Fail(rc, m_h.name + " : " + err);
-        } else if (!m_finished || !m_file->Publish()) {
+        } else if (!m_finished || !m_file.Publish()) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + m_target);
         } else {
             ++m_run.done;
@@ -118,16 +203,17 @@ public:
     }
     void Discard() override {
         m_run.inFlight.erase(m_target);
-        m_file->Discard();
+        m_file.Discard();
     }
 
 private:
     ExtractRun &m_run;
     const MemberHeader &m_h;
-    std::string m_target;
-    std::unique_ptr<MemberFile> m_file;
+    std::string m_target, m_name;
+    MemberFile m_file;
     FolderHold m_folder;  // the file's folder stays open while the job lives
     std::vector<uint8_t> m_packed;
+    MemberFile::Opened m_opened = MemberFile::Opened::Failed;
     lzh::DecodeResult m_result;
     bool m_finished = false;
 };
@@ -331,9 +417,9 @@ int ExtractArchive(Session &s) {
     };
     std::vector<FolderTime> folderTimes;
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
-    ExtractRun run{s, progress, 0, {}};
-    MemberPlaces places(dest);
     const uint32_t umask = CurrentUmask();  // read once for all the members
+    ExtractRun run{s, progress, policy, umask, 0, {}};
+    MemberPlaces places(dest);
     // Many small members: decoded and written on workers, everything else stays on this thread.
     // Before anything is said here, the jobs before it end (Drain), so the output keeps its order.
     std::size_t files = 0;
@@ -370,6 +456,8 @@ int ExtractArchive(Session &s) {
             s.warning = true;
         }
         const std::string &rel = confined->path;
+        // A member's file is made on a worker: a later member finds it as the one thread would.
+        if (!run.inFlight.empty() && MeetsInFlight(run.inFlight, dest, rel) && !pipeline.Drain()) break;
         MemberPlace place = places.Prepare(rel, h.IsDirectory());
         if (place.result != MemberPlace::Result::Ready && !pipeline.Drain()) break;
         if (place.result == MemberPlace::Result::ThroughLink) {
@@ -414,72 +502,19 @@ int ExtractArchive(Session &s) {
                 s.Fail(kErrFileOpen, platform::Sjis("リンクを作れません: ") + target);
             continue;
         }
-        // A new file is created at once; the overwrite rules speak only when something stands there.
-        auto owned = std::make_unique<MemberFile>(umask);
-        MemberFile &file = *owned;
-        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
-        bool ready = opened == MemberFile::Opened::New;
-        if (opened == MemberFile::Opened::Exists) {
-            // A file of an earlier member still being written is judged once it is whole.
-            if (run.inFlight.count(target) && !pipeline.Drain()) break;
-            std::string note;
-            OverwritePolicy::Action act = policy.Decide(target, h.mtime, note);
-            if (act != OverwritePolicy::Action::Write && !pipeline.Drain()) break;
-            if (act == OverwritePolicy::Action::Cancel) {
-                s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
-                break;
-            }
-            if (act == OverwritePolicy::Action::Skip) {
-                if (!note.empty()) {
-                    s.out.Append(note);
-                    s.warning = true;
-                }
-                continue;
-            }
-            // A new name given for the member stays in the same folder.
-            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
-            ready = target == place.path ? file.OpenReplacement(place.folder, place.name)
-                                         : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
-        }
-        if (!ready) {
-            if (!pipeline.Drain()) break;
-            s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
-            continue;
-        }
         if (workers)
             if (auto packed = PackedForWorker(reader, h)) {
                 const std::size_t weight = packed->size() + 4096;
-                if (!pipeline.Add(
-                        std::make_unique<MemberJob>(run, h, target, std::move(owned), place.hold, std::move(*packed)),
-                        weight))
-                    break;
+                if (!pipeline.Add(std::make_unique<MemberJob>(run, h, place, std::move(*packed)), weight)) break;
                 continue;
             }
-        if (!pipeline.Drain()) break;  // a failed read is told by the one-thread path
-        FileSink fileSink(file);
-        ProgressSink sink(fileSink, progress, h.name);
-        std::string err;
-        int rc = ExtractMemberData(reader, h, sink, err);
-        if (progress.Cancelled()) {
-            file.Discard();
-            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+        if (!pipeline.Drain()) break;
+        MemberFile file(umask);
+        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
+        if (!WriteMember(
+                run, h, place.folder, place.name, place.path, file, opened,
+                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); }))
             break;
-        }
-        if (rc) {
-            file.Discard();
-            s.Fail(rc, h.name + " : " + err);
-            continue;
-        }
-        const uint32_t unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
-        // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
-        uint32_t attributes = h.attribute;
-        if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
-            s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
-            continue;
-        }
-        ++run.done;
-        if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }
     pipeline.Drain();
     // Folder times last: writing files into a folder changes its time.
