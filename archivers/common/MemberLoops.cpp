@@ -29,6 +29,9 @@ int Cancelled(OutputBuffer &out) {
     return kErrUserCancel;
 }
 
+// Workers that only write: the calling thread, which decodes, is the slower side.
+constexpr unsigned kWriteWorkers = 2;
+
 // A member decoded here and written, closed and given its time on a worker: the decoder of a format
 // runs on the calling thread only.  Its line and result are given when it ends, in member order.
 class WriteJob : public MemberPipeline::Job {
@@ -137,7 +140,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     // said here, the jobs before it end (Drain), so the output keeps its order.
     std::size_t files = 0;
     for (std::size_t i : picked) files += source.Facts(i).kind == MemberFacts::Kind::File;
-    const unsigned workers = MemberPipeline::WorkersFor(files);
+    const unsigned workers = MemberPipeline::WorkersFor(files, kWriteWorkers);
     WriteJob::Shared shared{out, result, {}};
     MemberPipeline pipeline(workers);
     for (std::size_t i : picked) {

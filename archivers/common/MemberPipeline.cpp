@@ -46,12 +46,12 @@ bool MemberPipeline::Suits(uint64_t packedSize, uint64_t originalSize) {
     return packedSize <= kLargestJob && originalSize <= kLargestJob;
 }
 
-unsigned MemberPipeline::WorkersFor(std::size_t count) {
+unsigned MemberPipeline::WorkersFor(std::size_t count, unsigned most) {
     if (count < kFewest) return 0;
     // TANSU_EXTRACT_THREADS: the number of workers (0: one thread), for measuring.
     if (const char *forced = std::getenv("TANSU_EXTRACT_THREADS")) return unsigned(std::min(16, std::atoi(forced)));
     const unsigned cores = Cores();
-    return cores < 2 ? 0 : 2;  // more only wait on the calling thread or on one another in the kernel
+    return cores < 2 ? 0 : std::min(most, cores - 1);
 }
 
 MemberPipeline::MemberPipeline(unsigned threads, std::size_t maxWeight, std::size_t maxJobs)

@@ -40,8 +40,10 @@ public:
     // Whether jobs of members this small are worth a worker: a larger one is extracted on the
     // calling thread as it streams (progress inside it, memory bounded by the decoder).
     static bool Suits(uint64_t packedSize, uint64_t originalSize);
-    // Workers worth starting for count members on this machine; 0: extract them on one thread.
-    static unsigned WorkersFor(std::size_t count);
+    // Workers worth starting for count members on this machine, at most `most` (more than the
+    // calling thread keeps busy only wait, on it or on one another in the kernel); 0: extract them
+    // on one thread.
+    static unsigned WorkersFor(std::size_t count, unsigned most);
 
     // threads: workers, started with the first job.  Jobs queued or running hold at most
     // maxWeight (their packed bytes, roughly) and number at most maxJobs (each holds an open file).

@@ -59,6 +59,10 @@ private:
     MemberFile &m_file;
 };
 
+// Workers for many small members: each makes, decodes and writes whole members (measured on the
+// man pages: 4 keep ahead of the calling thread; more only add memory).
+constexpr unsigned kLzhWorkers = 4;
+
 // What the extraction of a run of members shares with the jobs of its members.
 struct ExtractRun {
     Session &s;
@@ -344,7 +348,7 @@ int TestArchive(Session &s) {
     }
     CommandProgress progress(s, platform::Sjis("検査中"), total);
     // Many small members are decoded on workers, their results told in member order.
-    const unsigned workers = MemberPipeline::WorkersFor(files);
+    const unsigned workers = MemberPipeline::WorkersFor(files, kLzhWorkers);
     MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
@@ -424,7 +428,7 @@ int ExtractArchive(Session &s) {
     // Before anything is said here, the jobs before it end (Drain), so the output keeps its order.
     std::size_t files = 0;
     for (std::size_t i : sel) files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
-    const unsigned workers = MemberPipeline::WorkersFor(files);
+    const unsigned workers = MemberPipeline::WorkersFor(files, kLzhWorkers);
     MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
