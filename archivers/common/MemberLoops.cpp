@@ -48,6 +48,12 @@ public:
           m_target(std::move(target)), m_name(std::move(name)), m_rel(std::move(rel)), m_bytes(std::move(bytes)),
           m_pieces(std::move(pieces)) {
         m_shared.inFlight.insert(m_target);
+        // A DOS stamp becomes local time here rather than on a worker (mktime reads the time zone).
+        if (!m_facts.exactTime) {
+            uint16_t date = m_facts.dosDate, time = m_facts.dosTime;
+            NormaliseDosDateTime(date, time);
+            m_facts.exactTime = platform::DosDateTimeToUnix(date, time);
+        }
     }
     void Run(const std::atomic<bool> &stop) override {
         // Written in the pieces the decoder gave, as the one-thread loop writes them.
