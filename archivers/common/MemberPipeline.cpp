@@ -48,8 +48,7 @@ bool MemberPipeline::Suits(uint64_t packedSize, uint64_t originalSize) {
 
 unsigned MemberPipeline::WorkersFor(std::size_t count, unsigned most) {
     if (count < kFewest) return 0;
-    // TANSU_EXTRACT_THREADS: the number of workers (0: one thread), for measuring.
-    if (const char *forced = std::getenv("TANSU_EXTRACT_THREADS")) return unsigned(std::min(16, std::atoi(forced)));
+    if (const char *forced = std::getenv("TANSU_EXTRACT_THREADS")) return unsigned(std::clamp(std::atoi(forced), 0, 16));
     const unsigned cores = Cores();
     return cores < 2 ? 0 : std::min(most, cores - 1);
 }

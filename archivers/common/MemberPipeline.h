@@ -1,8 +1,10 @@
 // Extracting many small members on a few threads.  The calling thread walks the members in order
-// and does everything that decides or is seen (names, folders, opening the file, questions, reading
-// the packed bytes); a job per member decodes, writes and closes its file on a worker; the jobs come
-// back to the calling thread in member order, where their output, progress and result are given
-// exactly as one thread would give them.  Every thread is joined before the pipeline is gone.
+// and does everything that decides or is seen (names, folders, questions, reading the archive); a
+// job per member does the file work on a worker (and the decoding, where the format's decoder may
+// run there); the jobs come back to the calling thread in member order, where their output,
+// progress and result are given exactly as one thread would give them.  Every thread is joined
+// before the pipeline is gone.  TANSU_EXTRACT_THREADS sets the number of workers (0: none), for
+// measuring.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -57,9 +59,6 @@ public:
     bool Add(std::unique_ptr<Job> job, std::size_t weight);
     // Ends every queued job in order; false once stopped.
     bool Drain();
-    bool Stopped() const { return m_stopped; }
-    // Jobs queued or running.
-    bool Empty() const { return m_order.empty(); }
 
 private:
     void Work();
