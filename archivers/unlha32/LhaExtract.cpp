@@ -114,10 +114,12 @@ bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::
             }
             return true;
         }
-        // A new name given for the member stays in the same folder.
+        // A new name given for the member stays in the same folder.  It may not be the place of a
+        // later member still being written on a worker (that file would be lost under this one).
         auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
-        ready = target == path ? file.OpenReplacement(folder, name)
-                               : renamed && !renamed->empty() && file.Open(folder, *renamed);
+        ready = target == path
+                    ? file.OpenReplacement(folder, name)
+                    : renamed && !renamed->empty() && !run.inFlight.count(target) && file.Open(folder, *renamed);
     }
     if (!ready) {
         s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
