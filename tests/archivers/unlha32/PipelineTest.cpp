@@ -202,3 +202,31 @@ TEST_F(Pipeline, WriteFailuresAsOneThread) {
     EXPECT_EQ(Difference(many.tree, one.tree), "");
     for (const std::string &entry : many.tree) EXPECT_EQ(entry.find("m_big.bin"), std::string::npos) << entry;
 }
+
+// A file member and, later, a member below a folder of the same name: the folder is refused as the
+// one thread refuses it, though the file is still being written when the later member comes.
+TEST_F(Pipeline, FolderNamedLikeAFileStillBeingWritten) {
+    const fs::path one = *scratch / "one", two = *scratch / "two";
+    std::string names;
+    for (int i = 0; i < 6; ++i) {
+        WriteFile(one / ("big" + std::to_string(i) + ".txt"), Text(900000, 60 + i));
+        names += " big" + std::to_string(i) + ".txt";
+    }
+    WriteFile(one / "x", "a file named x");
+    WriteFile(two / "x" / "y.txt", "below a folder named x");
+    const fs::path first = *scratch / "first.lzh", second = *scratch / "second.lzh", both = *scratch / "both.lzh";
+    std::string out;
+    ASSERT_EQ(RunLine("a \"" + Dos(first) + "\" \"" + DosFolder(one) + "\"" + names + " x", out), 0) << out;
+    ASSERT_EQ(RunLine("a -x1 \"" + Dos(second) + "\" \"" + DosFolder(two) + "\" x\\y.txt", out), 0) << out;
+    // One archive of both member lists: the first without its end mark.
+    std::string bytes = ReadFile(first);
+    ASSERT_EQ(bytes.back(), '\0');
+    bytes.pop_back();
+    std::ofstream(both, std::ios::binary) << bytes + ReadFile(second);
+    const Outcome single = Extract("0", "x -gn1 $A $D", both, Nothing);
+    EXPECT_EQ(single.rc, archivers::kErrMakeDirectory) << single.output;
+    const Outcome many = Extract("4", "x -gn1 $A $D", both, Nothing);
+    EXPECT_EQ(many.rc, single.rc);
+    EXPECT_EQ(many.output, single.output);
+    EXPECT_EQ(Difference(many.tree, single.tree), "");
+}
