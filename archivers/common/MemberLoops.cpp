@@ -29,8 +29,11 @@ int Cancelled(OutputBuffer &out) {
     return kErrUserCancel;
 }
 
-// Workers that only write: the calling thread, which decodes, is the slower side.
+// Workers that only write: the calling thread, which decodes, is the slower side.  The decoded
+// bytes wait for them: members of up to 256 KiB, 1 MiB of them in flight.
 constexpr unsigned kWriteWorkers = 2;
+constexpr uint64_t kLargestWritten = 256 << 10;
+constexpr std::size_t kWrittenInFlight = 1 << 20;
 
 // A member decoded here and written, closed and given its time on a worker: the decoder of a format
 // runs on the calling thread only.  Its line and result are given when it ends, in member order.
@@ -148,7 +151,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     for (std::size_t i : picked) files += source.Facts(i).kind == MemberFacts::Kind::File;
     const unsigned workers = MemberPipeline::WorkersFor(files, kWriteWorkers);
     WriteJob::Shared shared{out, result, {}};
-    MemberPipeline pipeline(workers);
+    MemberPipeline pipeline(workers, kWrittenInFlight);
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
         if (facts.kind == MemberFacts::Kind::Other) continue;
@@ -232,7 +235,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         std::string message;
-        if (workers && MemberPipeline::Suits(0, source.Size(i))) {
+        if (workers && source.Size(i) <= kLargestWritten) {
             std::vector<unsigned char> bytes;
             std::vector<std::size_t> pieces;
             bytes.reserve(std::size_t(source.Size(i)));

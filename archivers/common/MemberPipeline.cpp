@@ -17,7 +17,7 @@ constexpr std::size_t kFewest = 8;         // fewer members are not worth starti
 // A job takes tens of microseconds, and waking a sleeping thread costs about as much (more in a
 // virtual machine): a thread waiting looks again for a while before it sleeps, and sleeping workers
 // are woken for a few jobs at once.
-constexpr auto kWorkerSpin = std::chrono::microseconds(400);
+constexpr auto kWorkerSpin = std::chrono::microseconds(100);
 constexpr auto kCallerSpin = std::chrono::microseconds(200);
 constexpr std::size_t kWakeFor = 4;
 template <typename Ready>
@@ -48,7 +48,8 @@ bool MemberPipeline::Suits(uint64_t packedSize, uint64_t originalSize) {
 
 unsigned MemberPipeline::WorkersFor(std::size_t count, unsigned most) {
     if (count < kFewest) return 0;
-    if (const char *forced = std::getenv("TANSU_EXTRACT_THREADS")) return unsigned(std::clamp(std::atoi(forced), 0, 16));
+    if (const char *forced = std::getenv("TANSU_EXTRACT_THREADS"))
+        return unsigned(std::clamp(std::atoi(forced), 0, 16));
     const unsigned cores = Cores();
     return cores < 2 ? 0 : std::min(most, cores - 1);
 }
@@ -68,9 +69,16 @@ MemberPipeline::~MemberPipeline() {
 }
 
 void MemberPipeline::Work() {
+    bool spinPaid = true;  // the last wait ended while looking: jobs come quickly
     for (;;) {
         Job *job;
-        SpinFor([&] { return m_queued.load(std::memory_order_relaxed) > 0 || m_quitting.load(); }, kWorkerSpin);
+        // One idle worker looks for the next job, the others sleep until jobs pile up; where jobs
+        // come slowly (a slow decoder on the calling thread) the looking one soon sleeps as well.
+        if (!m_looking.exchange(true)) {
+            spinPaid = SpinFor([&] { return m_queued.load(std::memory_order_relaxed) > 0 || m_quitting.load(); },
+                               spinPaid ? kWorkerSpin : kWorkerSpin / 10);
+            m_looking = false;
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_sleepers;

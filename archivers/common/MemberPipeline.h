@@ -77,7 +77,7 @@ private:
     std::atomic<std::size_t> m_running{0};  // changed under the lock
     bool m_callerWaits = false;
     std::atomic<std::size_t> m_queued{0};  // size of m_todo, looked at without the lock
-    std::atomic<bool> m_stop{false}, m_quitting{false};
+    std::atomic<bool> m_stop{false}, m_quitting{false}, m_looking{false};
     bool m_quit = false, m_stopped = false, m_inline = false;
 };
 
