@@ -1,5 +1,6 @@
 #include "MemberLoops.h"
 
+#include <chrono>
 #include <unordered_set>
 
 #include "common/ErrorCodes.h"
@@ -34,6 +35,10 @@ int Cancelled(OutputBuffer &out) {
 constexpr unsigned kWriteWorkers = 2;
 constexpr uint64_t kLargestWritten = 256 << 10;
 constexpr std::size_t kWrittenInFlight = 1 << 20;
+// Members decoded here take tens of microseconds, a file's writing and closing about as long; where
+// the first members take longer on average, the writing is not worth handing over.
+constexpr std::size_t kJudgedAfter = 32;
+constexpr auto kSlowDecode = std::chrono::microseconds(120);
 
 // A member decoded here and written, closed and given its time on a worker: the decoder of a format
 // runs on the calling thread only.  Its line and result are given when it ends, in member order.
@@ -150,6 +155,9 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     std::size_t files = 0;
     for (std::size_t i : picked) files += source.Facts(i).kind == MemberFacts::Kind::File;
     const unsigned workers = MemberPipeline::WorkersFor(files, kWriteWorkers);
+    bool writeOnWorkers = workers > 0;
+    std::chrono::steady_clock::duration decoding{};
+    std::size_t decoded = 0;
     WriteJob::Shared shared{out, result, {}};
     MemberPipeline pipeline(workers, kWrittenInFlight);
     for (std::size_t i : picked) {
@@ -235,7 +243,8 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         std::string message;
-        if (workers && source.Size(i) <= kLargestWritten) {
+        if (writeOnWorkers && source.Size(i) <= kLargestWritten) {
+            const auto started = std::chrono::steady_clock::now();
             std::vector<unsigned char> bytes;
             std::vector<std::size_t> pieces;
             bytes.reserve(std::size_t(source.Size(i)));
@@ -247,6 +256,9 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                     return progress.Advance(name, n);
                 },
                 message);
+            decoding += std::chrono::steady_clock::now() - started;
+            // A slow decoder (bzip2) leaves the workers nothing to hide: the rest is written here.
+            if (++decoded == kJudgedAfter && decoding > kJudgedAfter * kSlowDecode) writeOnWorkers = false;
             if (er == kOk && !progress.Cancelled()) {
                 const std::size_t weight = bytes.size() + 4096;
                 pipeline.Add(std::make_unique<WriteJob>(shared, std::move(owned), place.hold, facts, target, name, rel,
