@@ -159,6 +159,11 @@ bool MemberFile::Write(const void *data, std::size_t size) {
 
 bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode,
                         std::optional<int64_t> exactTime) {
+    return Finish(dosDate, dosTime, attributes, setAttributes, unixMode, exactTime) && Publish();
+}
+
+bool MemberFile::Finish(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode,
+                        std::optional<int64_t> exactTime) {
     if (m_fd < 0) return false;
     bool ok = !m_failed && Flush();
     if (ok) {
@@ -181,8 +186,14 @@ bool MemberFile::Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes,
     }
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
-    if (ok && !m_temp.empty()) ok = ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0;
-    if (!ok) {
+    m_buffer.reset();  // a finished file waiting for Publish holds no buffer
+    if (!ok) Discard();
+    return ok;
+}
+
+bool MemberFile::Publish() {
+    if (m_fd >= 0 || m_name.empty()) return false;
+    if (!m_temp.empty() && ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
         Discard();
         return false;
     }

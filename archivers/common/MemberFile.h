@@ -45,6 +45,12 @@ public:
     // exactTime (seconds since 1970), when the archive has it, is set instead of the DOS time.
     bool Commit(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode = 0,
                 std::optional<int64_t> exactTime = std::nullopt);
+    // Commit in two steps, for a file written on one thread and put in place on another: Finish
+    // writes the rest, sets time and mode and closes the file; Publish renames a replacement over
+    // its name.  Until Publish, Discard still removes what was written.  A step that fails discards.
+    bool Finish(uint16_t dosDate, uint16_t dosTime, uint32_t attributes, bool setAttributes, uint32_t unixMode = 0,
+                std::optional<int64_t> exactTime = std::nullopt);
+    bool Publish();
     void Discard();
 
 private:

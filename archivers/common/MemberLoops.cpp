@@ -1,8 +1,12 @@
 #include "MemberLoops.h"
 
+#include <chrono>
+#include <unordered_set>
+
 #include "common/ErrorCodes.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
+#include "common/MemberPipeline.h"
 #include "common/MemberPlace.h"
 #include "common/Progress.h"
 #include "platform/Cp932.h"
@@ -25,6 +29,82 @@ int Cancelled(OutputBuffer &out) {
     out.Append(Msg("中止しました。\r\n"));
     return kErrUserCancel;
 }
+
+// Workers that only write: the calling thread, which decodes, is the slower side.  The decoded
+// bytes wait for them: members of up to 256 KiB, 1 MiB of them in flight.
+constexpr unsigned kWriteWorkers = 2;
+constexpr uint64_t kLargestWritten = 256 << 10;
+constexpr std::size_t kWrittenInFlight = 1 << 20;
+// Members decoded here take tens of microseconds, a file's writing and closing about as long; where
+// the first members take longer on average, the writing is not worth handing over.
+constexpr std::size_t kJudgedAfter = 32;
+constexpr auto kSlowDecode = std::chrono::microseconds(120);
+
+// A member decoded here and written, closed and given its time on a worker: the decoder of a format
+// runs on the calling thread only.  Its line and result are given when it ends, in member order.
+class WriteJob : public MemberPipeline::Job {
+public:
+    struct Shared {
+        OutputBuffer &out;
+        int &result;
+        std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
+    };
+    WriteJob(Shared &shared, std::unique_ptr<MemberFile> file, FolderHold folder, const MemberFacts &facts,
+             std::string target, std::string name, std::string rel, std::vector<unsigned char> bytes,
+             std::vector<std::size_t> pieces)
+        : m_shared(shared), m_file(std::move(file)), m_folder(std::move(folder)), m_facts(facts),
+          m_target(std::move(target)), m_name(std::move(name)), m_rel(std::move(rel)), m_bytes(std::move(bytes)),
+          m_pieces(std::move(pieces)) {
+        m_shared.inFlight.insert(m_target);
+        // A DOS stamp becomes local time here rather than on a worker (mktime reads the time zone).
+        if (!m_facts.exactTime) {
+            uint16_t date = m_facts.dosDate, time = m_facts.dosTime;
+            NormaliseDosDateTime(date, time);
+            m_facts.exactTime = platform::DosDateTimeToUnix(date, time);
+        }
+    }
+    void Run(const std::atomic<bool> &stop) override {
+        // Written in the pieces the decoder gave, as the one-thread loop writes them.
+        std::size_t at = 0;
+        bool ok = true;
+        for (std::size_t n : m_pieces) {
+            if (stop || !m_file->Write(m_bytes.data() + at, n)) {
+                ok = false;
+                break;
+            }
+            at += n;
+        }
+        std::vector<unsigned char>().swap(m_bytes);
+        m_written = ok && !stop &&
+                    m_file->Finish(m_facts.dosDate, m_facts.dosTime, m_facts.dosAttributes, true, m_facts.unixMode,
+                                   m_facts.exactTime);
+    }
+    bool Done() override {
+        m_shared.inFlight.erase(m_target);
+        if (m_written && m_file->Publish()) {
+            m_shared.out.Append(Msg("  展開  ") + m_rel + "\r\n");
+        } else {
+            m_file->Discard();
+            m_shared.out.Append(m_name + Msg(" : 書き込めません。") + "\r\n");
+            m_shared.result = WorseResult(m_shared.result, kErrCannotWrite);
+        }
+        return true;
+    }
+    void Discard() override {
+        m_shared.inFlight.erase(m_target);
+        m_file->Discard();
+    }
+
+private:
+    Shared &m_shared;
+    std::unique_ptr<MemberFile> m_file;
+    FolderHold m_folder;  // the file's folder stays open while the job lives
+    MemberFacts m_facts;
+    std::string m_target, m_name, m_rel;
+    std::vector<unsigned char> m_bytes;
+    std::vector<std::size_t> m_pieces;
+    bool m_written = false;
+};
 
 }  // namespace
 
@@ -70,11 +150,22 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     const uint32_t umask = CurrentUmask();
     MemberPlaces places(dest);
     auto fail = [&](int er) { result = WorseResult(result, er); };
+    // Many small members: written on workers while the next ones decode here.  Before anything is
+    // said here, the jobs before it end (Drain), so the output keeps its order.
+    std::size_t files = 0;
+    for (std::size_t i : picked) files += source.Facts(i).kind == MemberFacts::Kind::File;
+    const unsigned workers = MemberPipeline::WorkersFor(files, kWriteWorkers);
+    bool writeOnWorkers = workers > 0;
+    std::chrono::steady_clock::duration decoding{};
+    std::size_t decoded = 0;
+    WriteJob::Shared shared{out, result, {}};
+    MemberPipeline pipeline(workers, kWrittenInFlight);
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
         if (facts.kind == MemberFacts::Kind::Other) continue;
         const std::string &name = source.Name(i);
         auto confined = ConfineMemberPath(name);
+        if (!confined || confined->changed) pipeline.Drain();
         if (!confined) {
             out.Append(RejectedNameNote(name));
             fail(TANSU_ARC_OK_WARNING);
@@ -89,6 +180,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         if (folderMember && !settings.withPaths) continue;
         if (!settings.withPaths) rel = platform::FileNamePart(rel);
         MemberPlace place = places.Prepare(rel, folderMember);
+        if (place.result != MemberPlace::Result::Ready) pipeline.Drain();
         if (place.result == MemberPlace::Result::ThroughLink) {
             out.Append(ThroughLinkNote(name, place.path));
             fail(TANSU_ARC_OK_WARNING);
@@ -101,6 +193,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (folderMember) {
             if (settings.stampFolders) {
+                pipeline.Drain();  // what is still put in place in it would change its time
                 if (facts.exactTime)
                     SetUnixTime(place.path, *facts.exactTime);
                 else
@@ -109,6 +202,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         if (facts.refused) {
+            pipeline.Drain();
             std::string message;
             int er = source.Extract(
                 i, [](const unsigned char *, std::size_t) { return false; }, message);
@@ -117,16 +211,20 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         // A new file is created at once; the overwrite rules speak only when something stands there.
-        MemberFile file(umask);
+        auto owned = std::make_unique<MemberFile>(umask);
+        MemberFile &file = *owned;
         std::string target = place.path;
         const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
         bool ready = opened == MemberFile::Opened::New;
         if (opened == MemberFile::Opened::Exists) {
+            // A file of an earlier member still being written is judged once it is whole.
+            if (shared.inFlight.count(target)) pipeline.Drain();
             std::string note;
             uint16_t date = facts.dosDate, time = facts.dosTime;
             NormaliseDosDateTime(date, time);
             const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
             auto action = policy.Decide(target, memberTime, note);
+            if (!note.empty() || action != OverwritePolicy::Action::Write) pipeline.Drain();
             if (!note.empty()) {
                 out.Append(note);
                 fail(TANSU_ARC_OK_WARNING);
@@ -139,11 +237,46 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                                          : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
         }
         if (!ready) {
+            pipeline.Drain();
             out.Append(target + Msg(" : ファイルを作れません。\r\n"));
             fail(kErrFileOpen);
             continue;
         }
         std::string message;
+        if (writeOnWorkers && source.Size(i) <= kLargestWritten) {
+            const auto started = std::chrono::steady_clock::now();
+            std::vector<unsigned char> bytes;
+            std::vector<std::size_t> pieces;
+            bytes.reserve(std::size_t(source.Size(i)));
+            int er = source.Extract(
+                i,
+                [&](const unsigned char *p, std::size_t n) {
+                    bytes.insert(bytes.end(), p, p + n);
+                    pieces.push_back(n);
+                    return progress.Advance(name, n);
+                },
+                message);
+            decoding += std::chrono::steady_clock::now() - started;
+            // A slow decoder (bzip2) leaves the workers nothing to hide: the rest is written here.
+            if (++decoded == kJudgedAfter && decoding > kJudgedAfter * kSlowDecode) writeOnWorkers = false;
+            if (er == kOk && !progress.Cancelled()) {
+                const std::size_t weight = bytes.size() + 4096;
+                pipeline.Add(std::make_unique<WriteJob>(shared, std::move(owned), place.hold, facts, target, name, rel,
+                                                        std::move(bytes), std::move(pieces)),
+                             weight);
+                continue;
+            }
+            pipeline.Drain();
+            if (progress.Cancelled()) {
+                file.Discard();
+                return Cancelled(out);
+            }
+            file.Discard();
+            out.Append(name + message + "\r\n");
+            fail(er);
+            continue;
+        }
+        pipeline.Drain();
         int er = source.Extract(
             i, [&](const unsigned char *p, std::size_t n) { return file.Write(p, n) && progress.Advance(name, n); },
             message);
@@ -164,6 +297,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         out.Append(Msg("  展開  ") + rel + "\r\n");
     }
+    pipeline.Drain();
     return source.Finish(result, out);
 }
 

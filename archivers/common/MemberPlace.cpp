@@ -54,16 +54,12 @@ Opened OpenFolderIn(int parent, const std::string &name, bool replaceLink, int &
 
 }  // namespace
 
-MemberPlaces::~MemberPlaces() {
-    CloseFrom(0);
-    if (m_destFd >= 0) ::close(m_destFd);
-}
+OpenFolder::~OpenFolder() { ::close(fd); }
+
+MemberPlaces::~MemberPlaces() = default;
 
 void MemberPlaces::CloseFrom(std::size_t level) {
-    while (m_open.size() > level) {
-        ::close(m_open.back().fd);
-        m_open.pop_back();
-    }
+    if (m_open.size() > level) m_open.resize(level);
 }
 
 MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
@@ -74,14 +70,16 @@ MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
         place.path = std::move(path);
         return place;
     };
-    if (m_destFd < 0) {
+    if (!m_destFolder) {
         // The destination itself is followed when it is a link: it is the caller's choice.
         if (!platform::IsDirectory(m_dest) && !CreateFolders(m_dest, ""))
             return fail(MemberPlace::Result::NoFolder, m_dest);
         auto native = platform::ToNativePath(m_dest);
-        if (native) m_destFd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_destFd < 0) return fail(MemberPlace::Result::NoFolder, m_dest);
+        const int fd = native ? ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd < 0) return fail(MemberPlace::Result::NoFolder, m_dest);
+        m_destFolder = std::make_shared<const OpenFolder>(fd);
     }
+    const int destFd = m_destFolder->fd;
     const std::vector<std::string_view> parts = Parts(rel);
     const std::size_t folders = folderMember ? parts.size() : parts.empty() ? 0 : parts.size() - 1;
     // Folders already open for the last member: the common leading part, its innermost folder
@@ -92,7 +90,7 @@ MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
     CloseFrom(keep);
     if (keep > 0) {
         const Level &inner = m_open[keep - 1];
-        const int parent = keep > 1 ? m_open[keep - 2].fd : m_destFd;
+        const int parent = keep > 1 ? m_open[keep - 2].folder->fd : destFd;
         struct stat st {};
         if (::fstatat(parent, inner.native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             uint64_t(st.st_dev) != inner.dev || uint64_t(st.st_ino) != inner.ino)
@@ -103,17 +101,19 @@ MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
         auto reached = [&] { return JoinDosPath(m_dest, rel.substr(0, end)); };
         auto native = platform::Cp932ToUtf8Strict(parts[i]);
         if (!native || native->empty()) return fail(MemberPlace::Result::NoFolder, reached());
-        const int parent = i ? m_open[i - 1].fd : m_destFd;
+        const int parent = i ? m_open[i - 1].folder->fd : destFd;
         int fd = -1;
         const Opened opened = OpenFolderIn(parent, *native, folderMember && i + 1 == folders, fd);
         if (opened == Opened::Link) return fail(MemberPlace::Result::ThroughLink, reached());
         if (opened != Opened::Folder) return fail(MemberPlace::Result::NoFolder, reached());
         struct stat st {};
         ::fstat(fd, &st);
-        m_open.push_back({std::string(parts[i]), std::move(*native), fd, uint64_t(st.st_dev), uint64_t(st.st_ino)});
+        m_open.push_back({std::string(parts[i]), std::move(*native), std::make_shared<const OpenFolder>(fd),
+                          uint64_t(st.st_dev), uint64_t(st.st_ino)});
     }
     place.path = JoinDosPath(m_dest, rel);
-    place.folder = folders == 0 ? m_destFd : m_open[folders - 1].fd;
+    place.hold = folders == 0 ? m_destFolder : m_open[folders - 1].folder;
+    place.folder = place.hold->fd;
     if (!folderMember && !parts.empty()) {
         auto native = platform::Cp932ToUtf8Strict(parts.back());
         if (!native || native->empty()) return fail(MemberPlace::Result::NoFolder, place.path);

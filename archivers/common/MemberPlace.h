@@ -11,19 +11,32 @@
 // refuses a link planted in that folder's place since.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace archivers {
 
+// An open folder, closed when its last holder lets go of it.
+struct OpenFolder {
+    explicit OpenFolder(int f) : fd(f) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    const int fd;
+};
+using FolderHold = std::shared_ptr<const OpenFolder>;
+
 struct MemberPlace {
     enum class Result { Ready, ThroughLink, NoFolder };
     Result result = Result::Ready;
     std::string path;  // Ready: DOS path of the member; ThroughLink: the link met; NoFolder: the folder not made
     // Ready: the open folder the member goes in (a folder member: that folder itself) and, for a file
-    // member, its native name there.  The folder stays open until the next Prepare of its places.
+    // member, its native name there.  The folder stays open until the next Prepare of its places,
+    // or as long as hold is kept.
     int folder = -1;
+    FolderHold hold;
     std::string name;
 };
 
@@ -45,12 +58,12 @@ public:
 private:
     struct Level {
         std::string part, native;  // the folder's DOS and native names
-        int fd;
+        FolderHold folder;
         uint64_t dev, ino;
     };
     void CloseFrom(std::size_t level);
     std::string m_dest;
-    int m_destFd = -1;
+    FolderHold m_destFolder;
     std::vector<Level> m_open;  // open folders below the destination, outermost first
 };
 

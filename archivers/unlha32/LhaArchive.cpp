@@ -90,28 +90,35 @@ int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
     return 0;
 }
 
+lzh::DecodeResult DecodeMember(const MemberHeader &h, lzh::ByteSource &src, lzh::ByteSink &sink) {
+    return lzh::Decode(h.method(), src, h.packedSize, h.originalSize, sink);
+}
+
+int DecodeOutcome(const MemberHeader &h, const lzh::DecodeResult &r, std::string *error) {
+    auto say = [&](const char *utf8, bool method = false) {
+        if (error) *error = platform::Sjis(utf8) + (method ? h.methodId : std::string());
+    };
+    switch (r.status) {
+    case lzh::DecodeStatus::Ok: break;
+    case lzh::DecodeStatus::Stopped: say("書き込めません"); return kErrCannotWrite;
+    case lzh::DecodeStatus::Truncated: say("書庫が途中で切れています"); return kErrEof;
+    case lzh::DecodeStatus::Unsupported: say("対応していない圧縮法です: ", true); return kErrMethod;
+    default: say("圧縮データが壊れています"); return kErrHuffmanCode;
+    }
+    if (h.method() != lzh::Method::Lhd && h.hasCrc && r.crc != h.crc) {
+        say("CRC エラー");
+        return kErrFileCrc;
+    }
+    return 0;
+}
+
 int ExtractMemberData(ArchiveReader &reader, const MemberHeader &h, lzh::ByteSink &sink, std::string &error) {
-    lzh::Method m = h.method();
-    if (m == lzh::Method::Unknown) {
+    if (h.method() == lzh::Method::Unknown) {
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
     PlaceSource src(reader, h.dataOffset, h.packedSize);
-    lzh::DecodeResult r = lzh::Decode(m, src, h.packedSize, h.originalSize, sink);
-    switch (r.status) {
-    case lzh::DecodeStatus::Ok: break;
-    case lzh::DecodeStatus::Stopped: error = platform::Sjis("書き込めません"); return kErrCannotWrite;
-    case lzh::DecodeStatus::Truncated: error = platform::Sjis("書庫が途中で切れています"); return kErrEof;
-    case lzh::DecodeStatus::Unsupported:
-        error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
-        return kErrMethod;
-    default: error = platform::Sjis("圧縮データが壊れています"); return kErrHuffmanCode;
-    }
-    if (m != lzh::Method::Lhd && h.hasCrc && r.crc != h.crc) {
-        error = platform::Sjis("CRC エラー");
-        return kErrFileCrc;
-    }
-    return 0;
+    return DecodeOutcome(h, DecodeMember(h, src, sink), &error);
 }
 
 void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,

@@ -31,6 +31,11 @@ int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw = true);
 // Decodes one member of the archive that reader reads into sink; returns 0 or an error code.
 // One reader for a run of members: small members next to each other cost one read.
 int ExtractMemberData(archivers::ArchiveReader &reader, const MemberHeader &h, lzh::ByteSink &sink, std::string &error);
+// The same in two steps, for members decoded on another thread: DecodeMember decodes the packed
+// bytes src gives (the method known), DecodeOutcome tells 0 or the error code and, when error is
+// given, its text.
+lzh::DecodeResult DecodeMember(const MemberHeader &h, lzh::ByteSource &src, lzh::ByteSink &sink);
+int DecodeOutcome(const MemberHeader &h, const lzh::DecodeResult &r, std::string *error);
 
 // Compresses data into h (method, sizes, CRC) and packed; falls back to storing when that is smaller.
 // Lh5..Lh7 use up to `threads` threads (0: every core); the bytes do not depend on the number.

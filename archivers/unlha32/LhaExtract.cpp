@@ -2,14 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <unordered_set>
 
 #include "LhaArchive.h"
 #include "LhaProgress.h"
 #include "LhaSession.h"
 #include "common/MemberFile.h"
 #include "common/MemberPath.h"
+#include "common/MemberPipeline.h"
 #include "common/MemberPlace.h"
 #include "common/Overwrite.h"
 #include "platform/Cp932.h"
@@ -53,6 +58,217 @@ public:
 private:
     MemberFile &m_file;
 };
+
+// Workers for many small members: each makes, decodes and writes whole members (measured on the
+// man pages: 4 keep ahead of the calling thread; more only add memory).
+constexpr unsigned kLzhWorkers = 4;
+
+// What the extraction of a run of members shares with the jobs of its members.
+struct ExtractRun {
+    Session &s;
+    CommandProgress &progress;
+    OverwritePolicy &policy;
+    uint32_t umask;
+    uint64_t done = 0;                         // members written
+    std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
+};
+
+// Whether rel (below dest) or a folder on its way is the target of a member still in flight.
+bool MeetsInFlight(const std::unordered_set<std::string> &inFlight, const std::string &dest, std::string_view rel) {
+    for (std::size_t i = 0; i <= rel.size(); ++i)
+        if (i == rel.size() || (rel[i] == '\\' && !platform::IsTrailPosition(rel, i)))
+            if (inFlight.count(JoinDosPath(dest, rel.substr(0, i)))) return true;
+    return false;
+}
+
+// The attributes and Unix mode an extracted member's file gets.
+uint32_t FileAttributes(const MemberHeader &h, uint32_t &unixMode) {
+    unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
+    // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
+    uint32_t attributes = h.attribute;
+    if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+using DecodeInto = std::function<int(lzh::ByteSink &, std::string &)>;
+
+// Writes member h to name in folder (path: its DOS path) on this thread, file opened as OpenNew
+// found it: where something stands the overwrite rules decide.  decode puts the member's bytes in a
+// sink.  False: the command stops.
+bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::string &name, const std::string &path,
+                 MemberFile &file, MemberFile::Opened opened, const DecodeInto &decode) {
+    Session &s = run.s;
+    std::string target = path;
+    bool ready = opened == MemberFile::Opened::New;
+    if (opened == MemberFile::Opened::Exists) {
+        std::string note;
+        OverwritePolicy::Action act = run.policy.Decide(target, h.mtime, note);
+        if (act == OverwritePolicy::Action::Cancel) {
+            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        if (act == OverwritePolicy::Action::Skip) {
+            if (!note.empty()) {
+                s.out.Append(note);
+                s.warning = true;
+            }
+            return true;
+        }
+        // A new name given for the member stays in the same folder.  It may not be the place of a
+        // later member still being written on a worker (that file would be lost under this one).
+        auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
+        ready = target == path
+                    ? file.OpenReplacement(folder, name)
+                    : renamed && !renamed->empty() && !run.inFlight.count(target) && file.Open(folder, *renamed);
+    }
+    if (!ready) {
+        s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
+        return true;
+    }
+    FileSink fileSink(file);
+    ProgressSink sink(fileSink, run.progress, h.name);
+    std::string err;
+    int rc = decode(sink, err);
+    if (run.progress.Cancelled()) {
+        file.Discard();
+        s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+        return false;
+    }
+    if (rc) {
+        file.Discard();
+        s.Fail(rc, h.name + " : " + err);
+        return true;
+    }
+    uint32_t unixMode;
+    const uint32_t attributes = FileAttributes(h, unixMode);
+    if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
+        s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
+        return true;
+    }
+    ++run.done;
+    if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
+    return true;
+}
+
+// One member made, decoded, written and closed on a worker; the run's output, progress and result
+// are given when the job ends, in member order, as the one-thread loop gives them.  Where something
+// stands at its place already, the job ends on the calling thread, where the overwrite rules speak.
+class MemberJob : public MemberPipeline::Job {
+public:
+    MemberJob(ExtractRun &run, const MemberHeader &h, const MemberPlace &place, std::vector<uint8_t> packed)
+        : m_run(run), m_h(h), m_target(place.path), m_name(place.name), m_file(run.umask), m_folder(place.hold),
+          m_packed(std::move(packed)) {
+        m_run.inFlight.insert(m_target);
+    }
+    void Run(const std::atomic<bool> &stop) override {
+        if (stop) return;
+        m_opened = m_file.OpenNew(m_folder->fd, m_name);
+        if (m_opened != MemberFile::Opened::New) return;  // the packed bytes are kept for the calling thread
+        struct Sink : lzh::ByteSink {
+            MemberFile &file;
+            const std::atomic<bool> &stop;
+            Sink(MemberFile &f, const std::atomic<bool> &s) : file(f), stop(s) {}
+            bool Write(const uint8_t *data, std::size_t size) override {
+                return !stop.load(std::memory_order_relaxed) && file.Write(data, size);
+            }
+        } sink(m_file, stop);
+        lzh::MemorySource src(m_packed.data(), m_packed.size());
+        m_result = DecodeMember(m_h, src, sink);
+        std::vector<uint8_t>().swap(m_packed);
+        if (DecodeOutcome(m_h, m_result, nullptr) == 0 && !stop) {
+            uint32_t unixMode;
+            const uint32_t attributes = FileAttributes(m_h, unixMode);
+            m_finished = m_file.Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
+        }
+    }
+    bool Done() override {
+        Session &s = m_run.s;
+        m_run.inFlight.erase(m_target);
+        if (m_opened != MemberFile::Opened::New)
+            return WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
+                               [&](lzh::ByteSink &sink, std::string &err) {
+                                   lzh::MemorySource src(m_packed.data(), m_packed.size());
+                                   return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
+                               });
+        if (m_result.written > 0 && !m_run.progress.Advance(m_h.name, m_result.written)) {
+            m_file.Discard();
+            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        std::string err;
+        if (int rc = DecodeOutcome(m_h, m_result, &err)) {
+            m_file.Discard();
+            s.Fail(rc, m_h.name + " : " + err);
+        } else if (!m_finished || !m_file.Publish()) {
+            s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + m_target);
+        } else {
+            ++m_run.done;
+            if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + m_target);
+        }
+        return true;
+    }
+    void Discard() override {
+        m_run.inFlight.erase(m_target);
+        m_file.Discard();
+    }
+
+private:
+    ExtractRun &m_run;
+    const MemberHeader &m_h;
+    std::string m_target, m_name;
+    MemberFile m_file;
+    FolderHold m_folder;  // the file's folder stays open while the job lives
+    std::vector<uint8_t> m_packed;
+    MemberFile::Opened m_opened = MemberFile::Opened::Failed;
+    lzh::DecodeResult m_result;
+    bool m_finished = false;
+};
+
+// One member decoded on a worker without being written: t.
+class TestJob : public MemberPipeline::Job {
+public:
+    TestJob(Session &s, CommandProgress &progress, const MemberHeader &h, std::vector<uint8_t> packed)
+        : m_s(s), m_progress(progress), m_h(h), m_packed(std::move(packed)) {}
+    void Run(const std::atomic<bool> &stop) override {
+        struct Sink : lzh::ByteSink {
+            const std::atomic<bool> &stop;
+            explicit Sink(const std::atomic<bool> &s) : stop(s) {}
+            bool Write(const uint8_t *, std::size_t) override { return !stop.load(std::memory_order_relaxed); }
+        } sink(stop);
+        lzh::MemorySource src(m_packed.data(), m_packed.size());
+        m_result = DecodeMember(m_h, src, sink);
+        std::vector<uint8_t>().swap(m_packed);
+    }
+    bool Done() override {
+        if (m_result.written > 0 && !m_progress.Advance(m_h.name, m_result.written)) {
+            m_s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+            return false;
+        }
+        std::string err;
+        if (int rc = DecodeOutcome(m_h, m_result, &err))
+            m_s.Fail(rc, m_h.name + " : " + err);
+        else if (m_s.opt.progressLines > 0)
+            m_s.Say(m_h.name + " : OK");
+        return true;
+    }
+    void Discard() override {}
+
+private:
+    Session &m_s;
+    CommandProgress &m_progress;
+    const MemberHeader &m_h;
+    std::vector<uint8_t> m_packed;
+    lzh::DecodeResult m_result;
+};
+
+// The packed bytes of a member worth a worker; none when it is not (or they cannot be read here:
+// the one-thread path tells why).
+std::optional<std::vector<uint8_t>> PackedForWorker(ArchiveReader &reader, const MemberHeader &h) {
+    if (!MemberPipeline::Suits(h.packedSize, h.originalSize) || h.method() == lzh::Method::Unknown) return {};
+    std::vector<uint8_t> packed(h.packedSize);
+    if (!packed.empty() && !reader.ReadAt(h.dataOffset, packed.data(), packed.size())) return {};
+    return packed;
+}
 
 void ReportUnmatched(Session &s, const std::vector<bool> &used) {
     for (std::size_t k = 0; k < used.size(); ++k)
@@ -126,13 +342,26 @@ int TestArchive(Session &s) {
     if (!f) return s.Fail(kErrArcFileOpen, platform::Sjis("書庫を開けません: ") + s.archive);
     ArchiveReader reader;
     reader.Reset(f.get());
-    int bad = 0;
     uint64_t total = 0;
-    for (std::size_t i : sel) total += a.members[i].originalSize;
+    std::size_t files = 0;
+    for (std::size_t i : sel) {
+        total += a.members[i].originalSize;
+        files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
+    }
     CommandProgress progress(s, platform::Sjis("検査中"), total);
+    // Many small members are decoded on workers, their results told in member order.
+    const unsigned workers = MemberPipeline::WorkersFor(files, kLzhWorkers);
+    MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (h.IsDirectory() || h.IsSymlink()) continue;
+        if (workers)
+            if (auto packed = PackedForWorker(reader, h)) {
+                const std::size_t weight = packed->size() + 4096;
+                if (!pipeline.Add(std::make_unique<TestJob>(s, progress, h, std::move(*packed)), weight)) break;
+                continue;
+            }
+        if (!pipeline.Drain()) break;
         NullSink null;
         ProgressSink sink(null, progress, h.name);
         std::string err;
@@ -142,12 +371,12 @@ int TestArchive(Session &s) {
             break;
         }
         if (rc) {
-            ++bad;
             s.Fail(rc, h.name + " : " + err);
         } else if (s.opt.progressLines > 0) {
             s.Say(h.name + " : OK");
         }
     }
+    pipeline.Drain();
     ReportUnmatched(s, used);
     if (s.result == kOk)
         s.Say(platform::Sjis("書庫は正常です (") + std::to_string(sel.size()) + platform::Sjis(" ファイル)"));
@@ -193,10 +422,16 @@ int ExtractArchive(Session &s) {
         int64_t mtime;
     };
     std::vector<FolderTime> folderTimes;
-    uint64_t done = 0;
     CommandProgress progress(s, platform::Sjis("解凍中"), needed);
-    MemberPlaces places(dest);
     const uint32_t umask = CurrentUmask();  // read once for all the members
+    ExtractRun run{s, progress, policy, umask, 0, {}};
+    MemberPlaces places(dest);
+    // Many small members: decoded and written on workers, everything else stays on this thread.
+    // Before anything is said here, the jobs before it end (Drain), so the output keeps its order.
+    std::size_t files = 0;
+    for (std::size_t i : sel) files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
+    const unsigned workers = MemberPipeline::WorkersFor(files, kLzhWorkers);
+    MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
@@ -205,6 +440,7 @@ int ExtractArchive(Session &s) {
         const std::string shown = DisplayName(h.name);
         std::string name = DisplayName(stored);
         if (name != stored) {
+            if (!pipeline.Drain()) break;
             s.Say(shown + platform::Sjis(" : 名前の制御文字を '_' に置き換えました。"));
             s.warning = true;
         }
@@ -215,16 +451,21 @@ int ExtractArchive(Session &s) {
         }
         auto confined = ConfineMemberPath(name);
         if (!confined) {
+            if (!pipeline.Drain()) break;
             s.Say(RejectedNameNote(shown));
             s.warning = true;
             continue;
         }
         if (confined->changed) {
+            if (!pipeline.Drain()) break;
             s.Say(ConfinementNote(shown, *confined));
             s.warning = true;
         }
         const std::string &rel = confined->path;
+        // A member's file is made on a worker: a later member finds it as the one thread would.
+        if (!run.inFlight.empty() && MeetsInFlight(run.inFlight, dest, rel) && !pipeline.Drain()) break;
         MemberPlace place = places.Prepare(rel, h.IsDirectory());
+        if (place.result != MemberPlace::Result::Ready && !pipeline.Drain()) break;
         if (place.result == MemberPlace::Result::ThroughLink) {
             s.out.Append(ThroughLinkNote(shown, place.path));
             s.warning = true;
@@ -240,6 +481,7 @@ int ExtractArchive(Session &s) {
             continue;
         }
         if (h.IsSymlink()) {
+            if (!pipeline.Drain()) break;
             // Only links that stay below the destination by their text are made.
             const std::string &link = h.linkTarget;
             auto confinedLink = ConfineMemberPath(link);
@@ -266,63 +508,26 @@ int ExtractArchive(Session &s) {
                 s.Fail(kErrFileOpen, platform::Sjis("リンクを作れません: ") + target);
             continue;
         }
-        // A new file is created at once; the overwrite rules speak only when something stands there.
-        MemberFile file(umask);
-        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
-        bool ready = opened == MemberFile::Opened::New;
-        if (opened == MemberFile::Opened::Exists) {
-            std::string note;
-            OverwritePolicy::Action act = policy.Decide(target, h.mtime, note);
-            if (act == OverwritePolicy::Action::Cancel) {
-                s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
-                break;
-            }
-            if (act == OverwritePolicy::Action::Skip) {
-                if (!note.empty()) {
-                    s.out.Append(note);
-                    s.warning = true;
-                }
+        if (workers)
+            if (auto packed = PackedForWorker(reader, h)) {
+                const std::size_t weight = packed->size() + 4096;
+                if (!pipeline.Add(std::make_unique<MemberJob>(run, h, place, std::move(*packed)), weight)) break;
                 continue;
             }
-            // A new name given for the member stays in the same folder.
-            auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
-            ready = target == place.path ? file.OpenReplacement(place.folder, place.name)
-                                         : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
-        }
-        if (!ready) {
-            s.Fail(kErrFileOpen, platform::Sjis("ファイルを作れません: ") + target);
-            continue;
-        }
-        FileSink fileSink(file);
-        ProgressSink sink(fileSink, progress, h.name);
-        std::string err;
-        int rc = ExtractMemberData(reader, h, sink, err);
-        if (progress.Cancelled()) {
-            file.Discard();
-            s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
+        if (!pipeline.Drain()) break;
+        MemberFile file(umask);
+        const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
+        if (!WriteMember(
+                run, h, place.folder, place.name, place.path, file, opened,
+                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); }))
             break;
-        }
-        if (rc) {
-            file.Discard();
-            s.Fail(rc, h.name + " : " + err);
-            continue;
-        }
-        const uint32_t unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
-        // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
-        uint32_t attributes = h.attribute;
-        if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
-        if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
-            s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
-            continue;
-        }
-        ++done;
-        if (s.opt.progressLines > 0) s.Say(platform::Sjis("解凍: ") + target);
     }
+    pipeline.Drain();
     // Folder times last: writing files into a folder changes its time.
     for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetUnixTime(it->path, it->mtime);
     ReportUnmatched(s, used);
     if (s.result == kOk && s.opt.progressLines > 0)
-        s.Say(std::to_string(done) + platform::Sjis(" ファイルを解凍しました"));
+        s.Say(std::to_string(run.done) + platform::Sjis(" ファイルを解凍しました"));
     return s.result;
 }
 

@@ -7,6 +7,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <sstream>
 
 #include "LhaProgress.h"
 #include "LhaSession.h"
@@ -188,4 +190,66 @@ TEST(Gui, MoveAsksBeforeDeletingUnlessTold) {
         EXPECT_EQ(asked, c.questions) << c.switches;
         EXPECT_EQ(!fs::exists(s / "src" / "a.txt"), c.deleted) << c.switches;
     }
+}
+
+// Many small members on worker threads: Cancel keeps the members done before it, each whole and
+// told, and leaves nothing of the ones after it.
+TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name};
+    QApplication app(argc, argv);
+    QWidget window;
+    unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(0));
+    Scratch s;
+    constexpr int kMembers = 2000;
+    for (int i = 0; i < kMembers; ++i)
+        WriteFile(s / "src" / ("f" + std::to_string(10000 + i) + ".txt"), Text(1500 + i % 700, i));
+    const fs::path arc = s / "many.lzh";
+    std::string out;
+    ASSERT_EQ(RunWith(&window, "a \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" *.txt", &out), 0) << out;
+
+    int ticks = 0;  // cancelled at the third look at the shown dialog, a few members in
+    QTimer cancelLater;
+    QObject::connect(&cancelLater, &QTimer::timeout, [&]() {
+        for (auto *d : window.findChildren<QProgressDialog *>())
+            if (d->isVisible() && !d->wasCanceled() && ++ticks == 3) d->cancel();
+    });
+    cancelLater.start(0);
+    const fs::path dest = s / "out";
+    ::setenv("TANSU_EXTRACT_THREADS", "2", 1);
+    fs::create_directories(dest);
+    EXPECT_EQ(RunWith(&window, "x -gf0 -gn1 \"" + Dos(arc) + "\" \"" + DosFolder(dest) + "\"", &out), 0x8020) << out;
+    ::unsetenv("TANSU_EXTRACT_THREADS");
+    unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(600));
+
+    // The output names members in archive order up to the cancel; exactly those are on disk.
+    std::vector<std::string> told;
+    std::istringstream lines(out);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("解凍: ", 0) == 0) told.push_back(line.substr(line.rfind('\\') + 1));
+        if (!line.empty()) last = line;
+    }
+    EXPECT_EQ(last, "中止しました");
+    ASSERT_LT(told.size(), std::size_t(kMembers));
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string &n : told) expected.emplace_back(n, ReadFile(s / "src" / n));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(dest), expected);  // no member after the cancel, no temporary file
+    // Archive order: the listing's.
+    std::vector<char> text(1 << 20, '\0');
+    archivers::OutputBuffer listing(text.data(), static_cast<uint32_t>(text.size()));
+    ASSERT_EQ(unlha::RunCommand(nullptr, platform::Sjis("l \"" + Dos(arc) + "\""), listing), 0);
+    out = platform::Cp932ToUtf8(text.data());
+    std::vector<std::string> listed;
+    std::istringstream list(out);
+    while (std::getline(list, line))
+        if (line.find(".txt") != std::string::npos) {
+            if (line.back() == '\r') line.pop_back();
+            listed.push_back(line.substr(line.rfind(' ') + 1));
+        }
+    ASSERT_EQ(listed.size(), std::size_t(kMembers));
+    EXPECT_TRUE(std::equal(told.begin(), told.end(), listed.begin()));
 }

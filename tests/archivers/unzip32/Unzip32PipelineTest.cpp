@@ -1,0 +1,132 @@
+// -x with many small members written on worker threads: every situation gives the files, output
+// and result of the one-thread loop.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+#include "ZipTestKit.h"
+
+using namespace testkit;
+using namespace ziptest;
+
+namespace {
+
+// Every entry below root: mode, time and a hash of the content (a link: its text).
+std::vector<std::string> Snapshot(const std::string &root) {
+    std::vector<std::string> v;
+    for (auto &e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        std::string line = fs::relative(e.path(), root).string() + " " + std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode))
+            line +=
+                " " + std::to_string(st.st_mtime) + " " + std::to_string(std::hash<std::string>()(ReadBytes(e.path())));
+        if (S_ISLNK(st.st_mode)) line += " -> " + fs::read_symlink(e.path()).string();
+        v.push_back(line);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+struct Outcome {
+    int rc;
+    std::string text;
+    std::vector<std::string> tree;
+};
+
+Outcome ExtractOn(const char *threads, const std::string &switches, const std::string &zip, const std::string &dest,
+                  const std::function<void(const std::string &)> &prepare) {
+    std::error_code ec;
+    fs::remove_all(dest, ec);
+    fs::create_directories(dest);
+    prepare(dest);
+    ::setenv("TANSU_EXTRACT_THREADS", threads, 1);
+    auto r = Zip(switches + " \"" + Dos(zip) + "\" \"" + DosFolder(dest) + "\"");
+    ::unsetenv("TANSU_EXTRACT_THREADS");
+    return {r.code, r.text, Snapshot(dest)};
+}
+
+std::string Member(int i) {
+    std::string s;
+    for (int k = 0; k < 40 + i * 37; ++k) s += "line " + std::to_string(i * 1000 + k) + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
+    TempDir tmp;
+    // a/ and b/ share names; one member too large for a worker sits in the middle.
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 30; ++i) members.push_back({"a/f" + std::to_string(100 + i) + ".txt", Member(i)});
+    members.push_back({"a/large.bin", std::string(1200000, 'L')});
+    for (int i = 0; i < 30; ++i) members.push_back({"b/f" + std::to_string(100 + i) + ".txt", Member(i + 50)});
+    const std::string good = tmp.Path() + "/good.zip", bad = tmp.Path() + "/bad.zip";
+    std::string bytes = StoredZip(members);
+    WriteBytes(good, bytes);
+    bytes[bytes.find("a/f115.txt") + 10 + 30] ^= 0x01;  // a stored byte: only the CRC shows it
+    WriteBytes(bad, bytes);
+    const std::string dest = tmp.Path() + "/out", elsewhere = tmp.Sub("elsewhere");
+    auto nothing = [](const std::string &) {};
+    auto existing = [](const std::string &d) {
+        WriteBytes(d + "/a/f103.txt", "mine");
+        fs::create_directories(d + "/b");
+        WriteBytes(d + "/b/f110.txt", "mine too");
+        struct timespec t[2] = {{1400000000, 0}, {1400000000, 0}};
+        ::utimensat(AT_FDCWD, (d + "/a/f103.txt").c_str(), t, 0);
+        ::utimensat(AT_FDCWD, (d + "/b/f110.txt").c_str(), t, 0);
+    };
+    const struct {
+        const char *what, *switches;
+        std::string zip;
+        std::function<void(const std::string &)> prepare;
+    } cases[] = {
+        {"many members", "-x -j -o", good, nothing},
+        {"a damaged member in the middle", "-x -j -o", bad, nothing},
+        {"existing files kept", "-x -j -n", good, existing},
+        {"existing files replaced", "-x -j -o", good, existing},
+        {"same names without paths, replaced", "-x -o", good, nothing},
+        {"same names without paths, kept", "-x -n", good, nothing},
+        {"a link on the way", "-x -j -o", good,
+         [&](const std::string &d) { fs::create_directory_symlink(elsewhere, d + "/b"); }},
+    };
+    for (const auto &c : cases) {
+        const Outcome one = ExtractOn("0", c.switches, c.zip, dest, c.prepare);
+        for (const char *threads : {"2", "4"}) {
+            const Outcome many = ExtractOn(threads, c.switches, c.zip, dest, c.prepare);
+            EXPECT_EQ(many.rc, one.rc) << c.what << " on " << threads;
+            EXPECT_EQ(many.text, one.text) << c.what << " on " << threads;
+            EXPECT_EQ(many.tree, one.tree) << c.what << " on " << threads;
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+    const Outcome damaged = ExtractOn("2", "-x -j -o", bad, dest, nothing);
+    EXPECT_EQ(damaged.rc, archivers::kErrFileCrc) << damaged.text;
+    EXPECT_FALSE(fs::exists(dest + "/a/f115.txt"));
+    EXPECT_EQ(ReadBytes(dest + "/b/f129.txt"), Member(79));
+    EXPECT_EQ(ExtractOn("2", "-x -j -o", good, dest, cases[6].prepare).rc, TANSU_ARC_OK_WARNING);
+
+    // Writes failing on a worker (a file size limit standing for a full disk).
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    auto limited = [&](const char *threads) {
+        struct rlimit lim = old;
+        lim.rlim_cur = 20000;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        Outcome o = ExtractOn(threads, "-x -j -o", good, dest, nothing);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        return o;
+    };
+    const Outcome one = limited("0"), many = limited("2");
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(one.rc, archivers::kErrCannotWrite) << one.text;
+    EXPECT_EQ(many.rc, one.rc);
+    EXPECT_EQ(many.text, one.text);
+    EXPECT_EQ(many.tree, one.tree);
+}
