@@ -260,14 +260,31 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
 
 // Each member's local header and data must lie apart from every other member's and before the
 // central directory.  Members whose local header cannot be read are left to fail on their own.
+// Sorted by their start, spans overlap exactly when one overlaps the one before it; members usually
+// lie in the directory's order, which then needs no list of spans.
 bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
+    auto spanOf = [&](const ZipEntry &e, std::pair<uint64_t, uint64_t> &span) {
+        uint64_t dataStart = 0, recordEnd = 0;
+        if (LocateData(e, dataStart, recordEnd) != kOk) return false;
+        span = {e.localOffset, dataStart + e.compressedSize};
+        return true;
+    };
+    std::pair<uint64_t, uint64_t> span, last{0, 0};
+    bool ordered = true;
+    for (const ZipEntry &e : m_entries) {
+        if (!spanOf(e, span)) continue;
+        if (span < last) {
+            ordered = false;
+            break;
+        }
+        if (span.first < last.second || span.second > cdActual) return true;
+        last = span;
+    }
+    if (ordered) return false;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     spans.reserve(m_entries.size());
-    for (const ZipEntry &e : m_entries) {
-        uint64_t dataStart = 0, recordEnd = 0;
-        if (LocateData(e, dataStart, recordEnd) != kOk) continue;
-        spans.emplace_back(e.localOffset, dataStart + e.compressedSize);
-    }
+    for (const ZipEntry &e : m_entries)
+        if (spanOf(e, span)) spans.push_back(span);
     std::sort(spans.begin(), spans.end());
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (i > 0 && spans[i].first < spans[i - 1].second) return true;
