@@ -191,43 +191,41 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         const std::string_view stored(reinterpret_cast<const char *>(p + 46), nameLen);
         std::string_view unicodePath;
         bool haveUnicodePath = false;
-        ForEachExtraField(p + 46 + nameLen, p + 46 + nameLen + extraLen,
-                          [&](uint16_t id, const unsigned char *d, uint16_t len) {
-                              if (id == 0x0001) {
-                                  const unsigned char *q = d, *qEnd = d + len;
-                                  auto take = [&](uint64_t &v) {
-                                      if (q + 8 <= qEnd) {
-                                          v = Get64(q);
-                                          q += 8;
-                                      }
-                                  };
-                                  if (e.size == 0xFFFFFFFFu) take(e.size);
-                                  if (e.compressedSize == 0xFFFFFFFFu) take(e.compressedSize);
-                                  if (e.localOffset == 0xFFFFFFFFu) take(e.localOffset);
-                                  if (disk == 0xFFFF && q + 4 <= qEnd) disk = Get32(q);
-                              } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
-                                  // Info-ZIP extended timestamp: signed seconds
-                                  e.m_mtime = int64_t(int32_t(Get32(d + 1)));
-                                  e.m_hasMtime = true;
-                              } else if (id == 0x000A && !e.m_hasMtime) {
-                                  // NTFS: attribute 1 holds modification, access and creation time in 100 ns since
-                                  // 1601.
-                                  for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
-                                      uint16_t tag = Get16(t), size = Get16(t + 2);
-                                      if (t + 4 + size > d + len) break;
-                                      if (tag == 1 && size >= 8) {
-                                          uint64_t ticks = Get64(t + 4);
-                                          e.m_mtime = int64_t(ticks / 10000000u) - 11644473600LL;
-                                          e.m_hasMtime = true;
-                                      }
-                                      t += 4 + size;
-                                  }
-                              } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                                         Get32(d + 1) == uint32_t(crc32(0, p + 46, uInt(nameLen)))) {
-                                  unicodePath = std::string_view(reinterpret_cast<const char *>(d + 5), len - 5);
-                                  haveUnicodePath = true;
-                              }
-                          });
+        auto readField = [&](uint16_t id, const unsigned char *d, uint16_t len) {
+            if (id == 0x0001) {
+                const unsigned char *q = d, *qEnd = d + len;
+                auto take = [&](uint64_t &v) {
+                    if (q + 8 <= qEnd) {
+                        v = Get64(q);
+                        q += 8;
+                    }
+                };
+                if (e.size == 0xFFFFFFFFu) take(e.size);
+                if (e.compressedSize == 0xFFFFFFFFu) take(e.compressedSize);
+                if (e.localOffset == 0xFFFFFFFFu) take(e.localOffset);
+                if (disk == 0xFFFF && q + 4 <= qEnd) disk = Get32(q);
+            } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+                e.m_mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
+                e.m_hasMtime = true;
+            } else if (id == 0x000A && !e.m_hasMtime) {
+                // NTFS: attribute 1 holds modification, access and creation time in 100 ns since 1601.
+                for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
+                    uint16_t tag = Get16(t), size = Get16(t + 2);
+                    if (t + 4 + size > d + len) break;
+                    if (tag == 1 && size >= 8) {
+                        uint64_t ticks = Get64(t + 4);
+                        e.m_mtime = int64_t(ticks / 10000000u) - 11644473600LL;
+                        e.m_hasMtime = true;
+                    }
+                    t += 4 + size;
+                }
+            } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
+                       Get32(d + 1) == uint32_t(crc32(0, p + 46, uInt(nameLen)))) {
+                unicodePath = std::string_view(reinterpret_cast<const char *>(d + 5), len - 5);
+                haveUnicodePath = true;
+            }
+        };
+        ForEachExtraField(p + 46 + nameLen, p + 46 + nameLen + extraLen, readField);
         if (disk != 0) return kErrHeaderBroken;
         std::string name;
         if (e.flags & 0x800)

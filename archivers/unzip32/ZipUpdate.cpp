@@ -411,7 +411,8 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
         return ((uint32_t(d) << 16) | tm) > ((uint32_t(date) << 16) | time);
     };
     if (existing && arc.PrefixSize() && !CopyRange(arc.File(), 0, arc.PrefixSize(), w)) result = kErrCannotWrite;
-    for (const auto &old : existing ? arc.Entries() : std::vector<ZipEntry>{}) {
+    static const std::vector<ZipEntry> none;
+    for (const auto &old : existing ? arc.Entries() : none) {
         if (result != kOk) break;
         auto it = std::find_if(items.begin(), items.end(),
                                [&](const Item &item) { return SameName(item.stored, old.Name()); });
