@@ -5,7 +5,7 @@
 namespace archivers {
 
 std::string_view TextPool::Add(std::string_view text) {
-    if (text.empty()) return {};
+    if (text.empty()) return std::string_view("", 0);  // never a null pointer
     if (text.size() > kBlock / 4) {
         // A long text gets a block of its own; the block being filled stays open.
         m_blocks.emplace_back(new char[text.size()]);
