@@ -101,8 +101,9 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     h = MemberHeader{};
     const long start = std::ftell(f);
     h.headerOffset = start < 0 ? 0 : static_cast<uint64_t>(start);
-    static thread_local std::vector<uint8_t> buffer(kLzhHeaderBufferSize);
-    uint8_t *const b = buffer.data();
+    // Left unfilled: only the bytes of the headers read are touched.
+    static thread_local std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLzhHeaderBufferSize]);
+    uint8_t *const b = buffer.get();
     std::memset(b, 0, 32);
     FileInput input(f);
     LzhHeader x;
