@@ -82,6 +82,7 @@ std::vector<std::size_t> Select(const ArjArchive &arc, const std::vector<std::st
                                 int &result) {
     std::vector<std::size_t> picked;
     const auto &entries = arc.Entries();
+    if (names.empty()) picked.reserve(entries.size());  // every member: no room to spare
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (MatchesAny(names, entries[i].Name())) picked.push_back(i);
     for (const auto &n : names) {

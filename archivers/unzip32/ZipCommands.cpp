@@ -63,6 +63,7 @@ std::vector<std::size_t> Select(const ZipArchive &arc, std::vector<std::string> 
         if (anyMissing && matches(joined)) names = {joined};
     }
     std::vector<std::size_t> picked;
+    if (names.empty()) picked.reserve(entries.size());  // every member: no room to spare
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (names.empty() ||
             std::any_of(names.begin(), names.end(), [&](const std::string &n) { return hit(n, entries[i].Name()); }))
