@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "common/CommandLine.h"
 #include "common/ErrorCodes.h"
@@ -158,8 +157,37 @@ bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &
     return true;
 }
 
+FrontTextStream::FrontTextStream(std::FILE *to) : m_to(to) {}
+
+void FrontTextStream::Write(std::string_view cp932) {
+    if (m_ended) return;
+    if (std::size_t nul = cp932.find('\0'); nul != std::string_view::npos) {
+        cp932 = cp932.substr(0, nul);
+        m_ended = true;
+    }
+    // Whole lines go out at once; the rest waits for its end (a double-byte character split
+    // between two pieces is then whole again).
+    std::size_t last = cp932.rfind('\n');
+    if (last != std::string_view::npos) {
+        if (m_pending.empty()) {
+            WriteFrontText(cp932.substr(0, last + 1), m_to);
+        } else {
+            m_pending.append(cp932.substr(0, last + 1));
+            WriteFrontText(m_pending, m_to);
+            m_pending.clear();
+        }
+        cp932.remove_prefix(last + 1);
+    }
+    m_pending.append(cp932);
+}
+
+void FrontTextStream::Finish() {
+    WriteFrontText(m_pending, m_to);
+    m_pending.clear();
+}
+
 int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char *usage,
-                    const std::function<int(TansuWindow, const char *, char *, uint32_t)> &entry) {
+                    const std::function<int(TansuWindow, const char *, OutputBuffer &)> &entry) {
     if (argc < 2) {
         std::fputs(usage, stderr);
         return 2;
@@ -174,11 +202,11 @@ int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char
     // back and asking for it again for every member.
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     mallopt(M_TOP_PAD, 1 << 20);
-    // Left unfilled: only the pages the text reaches are ever touched.
-    constexpr uint32_t kOutputSize = 16u << 20;
-    std::unique_ptr<char[]> out(new char[kOutputSize]);
-    int r = entry(nullptr, line.c_str(), out.get(), kOutputSize);
-    WriteFrontText(std::string_view(out.get(), strnlen(out.get(), kOutputSize)), stdout);
+    // The text is written as the library makes it: no buffer holds it, and no length limits it.
+    FrontTextStream text(stdout);
+    OutputBuffer out([&text](std::string_view piece) { text.Write(piece); });
+    int r = entry(nullptr, line.c_str(), out);
+    text.Finish();
     if (r != 0) std::fprintf(stderr, "error 0x%04X\n", unsigned(r));
     return FrontExitStatus(r);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/OutputBuffer.h"
 #include "platform/ArchiverApi.h"
 
 namespace archivers {
@@ -39,9 +40,25 @@ bool BuildFrontCommand(const std::vector<std::string> &args, const FrontSyntax &
 // Writes a library's CP932 text as UTF-8 without carriage returns.
 void WriteFrontText(std::string_view cp932, std::FILE *to);
 
-// Runs entry on the built line with a large buffer, prints its text as UTF-8 and returns
+// A library's CP932 text arriving in pieces, written as UTF-8 (WriteFrontText) a line at a time as
+// each line is complete; like text read from a buffer it ends at a NUL.
+class FrontTextStream {
+public:
+    explicit FrontTextStream(std::FILE *to);
+    FrontTextStream(const FrontTextStream &) = delete;
+    FrontTextStream &operator=(const FrontTextStream &) = delete;
+    void Write(std::string_view cp932);
+    void Finish();  // writes a last line that has no end
+
+private:
+    std::FILE *m_to;
+    std::string m_pending;
+    bool m_ended = false;
+};
+
+// Runs entry on the built line with its text streamed to standard output as UTF-8 and returns
 // FrontExitStatus of its result.
 int RunCommandFront(int argc, char **argv, const FrontSyntax &syntax, const char *usage,
-                    const std::function<int(TansuWindow, const char *, char *, uint32_t)> &entry);
+                    const std::function<int(TansuWindow, const char *, OutputBuffer &)> &entry);
 
 }  // namespace archivers

@@ -91,7 +91,7 @@ public:
         while (open->next < entries.size()) {
             const auto &e = entries[open->next++];
             if (!Format::Listed(e)) continue;
-            if (!MatchesAny(open->patterns, e.name)) continue;
+            if (!MatchesAny(open->patterns, e.Name())) continue;
             if (info) Format::FillInfo(e, info);
             return 0;
         }

@@ -122,7 +122,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
     Progress progress(owner, Msg("テスト中"), TotalSize(source, picked));
     for (std::size_t i : picked) {
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
-        const std::string &name = source.Name(i);
+        const std::string name(source.Name(i));
         std::string message;
         int er = source.Extract(
             i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); }, message);
@@ -163,7 +163,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
         if (facts.kind == MemberFacts::Kind::Other) continue;
-        const std::string &name = source.Name(i);
+        const std::string name(source.Name(i));
         auto confined = ConfineMemberPath(name);
         if (!confined || confined->changed) pipeline.Drain();
         if (!confined) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/OutputBuffer.h"
@@ -30,7 +31,7 @@ class MemberSource {
 public:
     using Sink = std::function<bool(const unsigned char *, std::size_t)>;
     virtual ~MemberSource() = default;
-    virtual const std::string &Name(std::size_t member) const = 0;
+    virtual std::string_view Name(std::size_t member) const = 0;
     virtual uint64_t Size(std::size_t member) const = 0;
     virtual MemberFacts Facts(std::size_t member) const = 0;
     // Decodes one member into sink (false from sink stops it); message gets " : ..." on failure.

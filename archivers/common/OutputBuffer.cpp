@@ -1,6 +1,7 @@
 #include "OutputBuffer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Cp932.h"
 
@@ -11,7 +12,13 @@ OutputBuffer::OutputBuffer(char *buffer, uint32_t size, bool keepAll)
     if (m_buffer) m_buffer[0] = '\0';
 }
 
+OutputBuffer::OutputBuffer(Stream stream) : m_stream(std::move(stream)) {}
+
 void OutputBuffer::Append(std::string_view text) {
+    if (m_stream) {
+        m_stream(text);
+        return;
+    }
     if (m_keepAll && m_all.size() < (64u << 20)) m_all.append(text);
     if (!m_buffer || m_overflow) return;
     uint32_t room = m_size - 1 - m_used;  // one byte kept for the terminator

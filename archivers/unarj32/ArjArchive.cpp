@@ -41,7 +41,7 @@ std::string MethodText(uint8_t method) {
 }
 
 // One header at pos: id 0x60 0xEA, size, basic header, CRC-32, extended headers.
-int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end) const {
+int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, HeaderText &t, uint64_t &next, bool &end) const {
     end = false;
     unsigned char head[4];
     if (!m_reader.ReadAt(pos, head, 4)) return kErrEof;
@@ -67,7 +67,8 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
     uint32_t stamp = Get32(basic + 8);
     if (e.hostOs == 2) {
         // ARJ for UNIX writes seconds since 1970 instead of a DOS stamp.
-        e.unixTime = int64_t(stamp);
+        e.m_unixTime = int64_t(stamp);
+        e.m_hasUnixTime = true;
         platform::UnixToDosDateTime(int64_t(stamp), e.dosDate, e.dosTime);
     } else {
         e.dosTime = uint16_t(stamp);
@@ -81,9 +82,9 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
     std::size_t textLen = size - first;
     std::size_t nameLen = strnlen(text, textLen);
     if (nameLen == textLen) return kErrHeaderBroken;
-    e.rawName.assign(text, nameLen);
+    const std::string_view rawName(text, nameLen);
     std::size_t commentLen = strnlen(text + nameLen + 1, textLen - nameLen - 1);
-    e.comment.assign(text + nameLen + 1, commentLen);
+    t.comment.assign(text + nameLen + 1, commentLen);
     uint64_t p = pos + 4 + size + 4;
     for (int n = 0; n < 64; ++n) {
         unsigned char ext[2];
@@ -95,12 +96,10 @@ int ArjArchive::ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end)
         if (p > m_fileSize) return kErrEof;
     }
     e.dataOffset = p;
-    if (((e.hostOs == 2 || e.hostOs == 8) && LooksLikeUtf8(e.rawName))) {
-        e.name = NameFromUtf8(e.rawName, e.nameLossy);
-    } else {
-        e.name = e.rawName;
-    }
-    e.name = DisplayName(e.name);
+    if ((e.hostOs == 2 || e.hostOs == 8) && LooksLikeUtf8(rawName))
+        t.name = DisplayName(NameFromUtf8(rawName, e.nameLossy));
+    else
+        t.name = DisplayName(rawName);
     next = p;
     return kOk;
 }
@@ -118,17 +117,27 @@ uint64_t ArjArchive::FindMainHeader() const {
             std::size_t size = Get16(&buf[i + 2]);
             if (size < 30 || size > kMaxHeader) continue;
             ArjEntry e;
+            HeaderText text;
             uint64_t next;
             bool end;
-            if (ReadHeader(base + i, e, next, end) == kOk && e.fileType == kComment) return base + i;
+            if (ReadHeader(base + i, e, text, next, end) == kOk && e.fileType == kComment) return base + i;
         }
         if (n < kPiece) break;
     }
     return UINT64_MAX;
 }
 
+void ArjArchive::Keep(ArjEntry &e, const HeaderText &text) {
+    const std::string_view name = m_texts.Add(text.name), comment = m_texts.Add(text.comment);
+    e.m_name = name.data();
+    e.m_nameLength = uint16_t(name.size());
+    e.m_comment = comment.data();
+    e.m_commentLength = uint16_t(comment.size());
+}
+
 int ArjArchive::Open(const std::string &dosPath) {
     m_entries.clear();
+    m_texts.Clear();
     m_trailingError = 0;
     m_file.reset(platform::OpenFile(dosPath, "rb"));
     m_reader.Reset(m_file.get());
@@ -139,12 +148,13 @@ int ArjArchive::Open(const std::string &dosPath) {
     if (start == UINT64_MAX) return kErrNotArcFile;
     uint64_t pos;
     bool end;
-    if (ReadHeader(start, m_main, pos, end) != kOk) return kErrNotArcFile;
-    m_main.name = DisplayName(m_main.rawName);
+    ArjEntry main;
+    HeaderText text;
+    if (ReadHeader(start, main, text, pos, end) != kOk) return kErrNotArcFile;
     for (std::size_t n = 0; n < (1u << 20); ++n) {
         ArjEntry e;
         uint64_t next;
-        int r = ReadHeader(pos, e, next, end);
+        int r = ReadHeader(pos, e, text, next, end);
         if (r != kOk) {
             m_trailingError = r;
             break;
@@ -152,11 +162,13 @@ int ArjArchive::Open(const std::string &dosPath) {
         if (end) break;
         if (e.compressedSize > m_fileSize || next > m_fileSize - e.compressedSize) {
             m_trailingError = kErrEof;
-            m_entries.push_back(std::move(e));
+            Keep(e, text);
+            m_entries.push_back(e);
             break;
         }
         pos = next + e.compressedSize;
-        m_entries.push_back(std::move(e));
+        Keep(e, text);
+        m_entries.push_back(e);
     }
     return kOk;
 }

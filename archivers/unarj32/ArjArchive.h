@@ -3,12 +3,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ArchiveBytes.h"
+#include "common/TextPool.h"
 #include "platform/Files.h"
 
 namespace unarj32 {
@@ -16,21 +19,43 @@ namespace unarj32 {
 enum ArjFlags : uint8_t { kGarbled = 0x01, kVolume = 0x04, kExtFile = 0x08, kPathSym = 0x10 };
 enum ArjFileType : uint8_t { kBinary = 0, kText = 1, kComment = 2, kDirectory = 3, kVolumeLabel = 4, kChapter = 5 };
 
+// One member header, kept for the whole run; its name and comment lie in the archive's pool.
 struct ArjEntry {
-    std::string rawName;  // as stored
-    std::string name;     // CP932, as shown and matched
-    std::string comment;
-    bool nameLossy = false;  // the UTF-8 name has characters without a CP932 form ('_' instead)
-    uint8_t version = 0, minVersion = 0, hostOs = 0, flags = 0, method = 0, fileType = 0;
-    uint16_t dosTime = 0, dosDate = 0;
+    uint64_t dataOffset = 0;  // first byte of the compressed data
+
+private:
+    const char *m_name = "", *m_comment = "";
+    int64_t m_unixTime = 0;
+
+public:
     uint32_t compressedSize = 0, size = 0, crc = 0;
+    uint16_t dosTime = 0, dosDate = 0;
     uint16_t accessMode = 0;
-    std::optional<int64_t> unixTime;  // the exact stamp ARJ for UNIX stores (seconds since 1970)
-    uint64_t dataOffset = 0;          // first byte of the compressed data
+
+private:
+    uint16_t m_nameLength = 0, m_commentLength = 0;
+
+public:
+    uint8_t version = 0, minVersion = 0, hostOs = 0, flags = 0, method = 0, fileType = 0;
+    bool nameLossy = false;  // the UTF-8 name has characters without a CP932 form ('_' instead)
+
+private:
+    bool m_hasUnixTime = false;
+
+public:
+    // CP932, as shown and matched; valid while the archive is open.
+    std::string_view Name() const { return {m_name, m_nameLength}; }
+    std::string_view Comment() const { return {m_comment, m_commentLength}; }
+    // The exact stamp ARJ for UNIX stores (seconds since 1970).
+    std::optional<int64_t> UnixTime() const {
+        return m_hasUnixTime ? std::optional<int64_t>(m_unixTime) : std::nullopt;
+    }
 
     bool IsFolder() const { return fileType == kDirectory; }
     bool IsFile() const { return fileType == kBinary || fileType == kText; }
     uint32_t DosAttributes() const;
+
+    friend class ArjArchive;
 };
 
 std::string MethodText(uint8_t method);
@@ -40,8 +65,8 @@ public:
     // Result: archivers::kOk, kErrArcFileOpen, kErrNotArcFile, kErrHeaderCrc, kErrHeaderBroken, kErrEof.
     // A damaged local header ends the member list; what was read before it stays available.
     int Open(const std::string &dosPath);
-    const std::vector<ArjEntry> &Entries() const { return m_entries; }
-    const ArjEntry &MainHeader() const { return m_main; }
+    // A deque: the list grows without copies and without room kept in reserve.
+    const std::deque<ArjEntry> &Entries() const { return m_entries; }
     int TrailingError() const { return m_trailingError; }  // error met after the last good member
 
     using Sink = std::function<bool(const unsigned char *, std::size_t)>;
@@ -49,13 +74,17 @@ public:
     int Extract(const ArjEntry &e, const Sink &sink, std::string &message) const;
 
 private:
-    int ReadHeader(uint64_t pos, ArjEntry &e, uint64_t &next, bool &end) const;
+    struct HeaderText {
+        std::string name, comment;  // name as shown
+    };
+    int ReadHeader(uint64_t pos, ArjEntry &e, HeaderText &text, uint64_t &next, bool &end) const;
+    void Keep(ArjEntry &e, const HeaderText &text);  // the texts into the pool
     uint64_t FindMainHeader() const;
     platform::UniqueFile m_file;
     mutable archivers::ArchiveReader m_reader;
     uint64_t m_fileSize = 0;
-    ArjEntry m_main;
-    std::vector<ArjEntry> m_entries;
+    std::deque<ArjEntry> m_entries;
+    archivers::TextPool m_texts;
     int m_trailingError = 0;
 };
 

@@ -29,7 +29,8 @@ int OpenFor(ArjArchive &arc, const std::string &path, OutputBuffer &out) {
         out.Append(path + Msg(" : ARJ 書庫ではありません。\r\n"));
     for (const auto &e : arc.Entries())
         if (e.nameLossy)
-            out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
+            out.Append(std::string(e.Name()) +
+                       Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
     return r;
 }
 
@@ -63,8 +64,8 @@ int List(const std::string &path, bool verbose, OutputBuffer &out) {
                       ratio / 1000, ratio % 1000, DateText(e.dosDate, e.dosTime).c_str(), e.crc,
                       AttributeText(e.DosAttributes()).c_str(), MethodText(e.method).c_str(),
                       (e.flags & kGarbled) ? " *" : "");
-        out.Append(e.name + (e.IsFolder() ? "/" : "") + "\r\n" + line);
-        if (verbose && !e.comment.empty()) out.Append("  " + e.comment + "\r\n");
+        out.Append(std::string(e.Name()) + (e.IsFolder() ? "/" : "") + "\r\n" + line);
+        if (verbose && !e.Comment().empty()) out.Append("  " + std::string(e.Comment()) + "\r\n");
         size += e.size;
         packed += e.compressedSize;
         ++files;
@@ -81,11 +82,12 @@ std::vector<std::size_t> Select(const ArjArchive &arc, const std::vector<std::st
                                 int &result) {
     std::vector<std::size_t> picked;
     const auto &entries = arc.Entries();
+    if (names.empty()) picked.reserve(entries.size());  // every member: no room to spare
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (MatchesAny(names, entries[i].name)) picked.push_back(i);
+        if (MatchesAny(names, entries[i].Name())) picked.push_back(i);
     for (const auto &n : names) {
-        bool any =
-            std::any_of(entries.begin(), entries.end(), [&](const ArjEntry &e) { return MatchMemberName(n, e.name); });
+        bool any = std::any_of(entries.begin(), entries.end(),
+                               [&](const ArjEntry &e) { return MatchMemberName(n, e.Name()); });
         if (!any) {
             out.Append(n + Msg(" : 書庫の中にありません。\r\n"));
             if (result == kOk) result = kErrNotExist;
@@ -98,7 +100,7 @@ std::vector<std::size_t> Select(const ArjArchive &arc, const std::vector<std::st
 class ArjMembers : public MemberSource {
 public:
     explicit ArjMembers(const ArjArchive &arc) : m_arc(arc) {}
-    const std::string &Name(std::size_t i) const override { return m_arc.Entries()[i].name; }
+    std::string_view Name(std::size_t i) const override { return m_arc.Entries()[i].Name(); }
     uint64_t Size(std::size_t i) const override { return m_arc.Entries()[i].size; }
     MemberFacts Facts(std::size_t i) const override {
         const ArjEntry &e = m_arc.Entries()[i];
@@ -111,7 +113,7 @@ public:
         f.dosTime = e.dosTime;
         f.dosAttributes = e.DosAttributes();
         f.unixMode = e.hostOs == 2 ? e.accessMode : 0u;
-        f.exactTime = e.unixTime;
+        f.exactTime = e.UnixTime();
         return f;
     }
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {

@@ -10,8 +10,9 @@ struct ArjFormat {
     using Archive = unarj32::ArjArchive;
     static bool Listed(const unarj32::ArjEntry &e) { return e.IsFile() || e.IsFolder(); }  // no labels
     static void FillInfo(const unarj32::ArjEntry &e, MemberInfo *info) {
-        archivers::FillMemberInfo(info, e.IsFolder() ? e.name + "/" : e.name, e.size, e.compressedSize, e.crc,
-                                  e.dosDate, e.dosTime, e.DosAttributes(), unarj32::MethodText(e.method));
+        archivers::FillMemberInfo(info, e.IsFolder() ? std::string(e.Name()) + "/" : std::string(e.Name()), e.size,
+                                  e.compressedSize, e.crc, e.dosDate, e.dosTime, e.DosAttributes(),
+                                  unarj32::MethodText(e.method));
         info->flag = e.flags;
         info->os_type = e.hostOs;
     }

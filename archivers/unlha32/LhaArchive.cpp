@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
+int ReadArchive(const std::string &dosPath, Archive &a) {
     a = Archive{};
     a.path = dosPath;
     // Headers of small members lie in one buffer: the seeks over their data stay in it. (The
@@ -84,7 +84,6 @@ int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw) {
         }
         pos = h.dataOffset + h.packedSize;
         a.end = pos;
-        if (!keepRaw) std::vector<uint8_t>().swap(h.raw);
         a.members.push_back(std::move(h));
     }
     return 0;
@@ -297,7 +296,7 @@ bool ArchiveWriter::CopyRange(std::FILE *from, uint64_t offset, uint64_t size) {
 }
 
 bool ArchiveWriter::Copy(std::FILE *from, const MemberHeader &h) {
-    return WriteRaw(h.raw.data(), h.raw.size()) && CopyRange(from, h.dataOffset, h.packedSize);
+    return CopyRange(from, h.headerOffset, h.dataOffset - h.headerOffset + h.packedSize);
 }
 
 bool ArchiveWriter::Commit(bool endMark) {

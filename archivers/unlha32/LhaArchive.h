@@ -24,9 +24,8 @@ struct Archive {
 };
 
 // Reads the member list. Returns 0 or an error code; a list cut short by damage keeps the members
-// read so far, with a.error and a.errorCode set. keepRaw: the header bytes stay in the members
-// (needed only to copy them into a new archive).
-int ReadArchive(const std::string &dosPath, Archive &a, bool keepRaw = true);
+// read so far, with a.error and a.errorCode set.
+int ReadArchive(const std::string &dosPath, Archive &a);
 
 // Decodes one member of the archive that reader reads into sink; returns 0 or an error code.
 // One reader for a run of members: small members next to each other cost one read.
@@ -53,7 +52,7 @@ public:
     // gets the bytes read and stops with false. On failure code is the reason (m_error its text).
     bool AddFile(MemberHeader &h, std::FILE *in, lzh::Method method, const std::function<bool(uint64_t)> &progress,
                  int &code);
-    // Copies a member (header as stored and data) from an open archive.
+    // Copies a member (header as stored and data) from the open archive it was read from.
     bool Copy(std::FILE *from, const MemberHeader &h);
     // Raw bytes, e.g. a self-extracting stub before the first member or data after the end mark.
     bool WriteRaw(const void *data, std::size_t size);

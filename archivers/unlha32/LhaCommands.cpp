@@ -57,6 +57,7 @@ std::vector<std::size_t> SelectMembers(const Session &s, std::size_t count,
                                        const std::function<const std::string &(std::size_t)> &name,
                                        std::vector<bool> *nameUsed) {
     std::vector<std::size_t> out;
+    if (s.names.empty()) out.reserve(count);  // every member: no room to spare
     if (nameUsed) nameUsed->assign(s.names.size(), false);
     for (std::size_t i = 0; i < count; ++i) {
         if (s.names.empty()) {

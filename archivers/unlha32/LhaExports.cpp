@@ -62,7 +62,7 @@ int Advance(OpenedArchive *a, MemberInfo *info) {
 extern "C" {
 
 TANSU_EXPORT int Unlha(TansuWindow owner, const char *command, char *output, uint32_t size) {
-    OutputBuffer out(output, size);
+    OutputBuffer out(output, size, false);  // only the caller's buffer is read
     RunningGuard guard(g_state.running);
     if (!guard.Acquired()) {
         out.Append(platform::Sjis("他のコマンドを実行中です"));

@@ -34,7 +34,7 @@ std::vector<std::size_t> Select(const Session &s, const Archive &a, std::vector<
 
 // Opens the archive and reports a failure; false when nothing can be done.
 bool Load(Session &s, Archive &a) {
-    int rc = ReadArchive(s.archive, a, false);  // listing, testing and extracting copy no header
+    int rc = ReadArchive(s.archive, a);
     if (rc != 0) {
         s.Fail(rc, a.error);
         return false;

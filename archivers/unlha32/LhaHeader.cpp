@@ -1,5 +1,6 @@
 #include "LhaHeader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -64,6 +65,30 @@ const char *HeaderErrorText(int error) {
 
 }  // namespace
 
+void MethodIdText::assign(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof m_text - 1);
+    std::memcpy(m_text, text.data(), n);
+    std::memset(m_text + n, 0, sizeof m_text - n);
+}
+
+LinkTarget &LinkTarget::operator=(const LinkTarget &other) {
+    if (this != &other) m_text = other.m_text ? std::make_unique<std::string>(*other.m_text) : nullptr;
+    return *this;
+}
+
+LinkTarget &LinkTarget::operator=(std::string target) {
+    if (target.empty())
+        m_text.reset();
+    else
+        m_text = std::make_unique<std::string>(std::move(target));
+    return *this;
+}
+
+const std::string &LinkTarget::str() const {
+    static const std::string none;
+    return m_text ? *m_text : none;
+}
+
 int64_t DosToUnix(uint16_t date, uint16_t time) { return DosStampToCalendar(uint32_t{date} << 16 | time); }
 
 void UnixToDos(int64_t t, uint16_t &date, uint16_t &time) {
@@ -76,8 +101,9 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     h = MemberHeader{};
     const long start = std::ftell(f);
     h.headerOffset = start < 0 ? 0 : static_cast<uint64_t>(start);
-    static thread_local std::vector<uint8_t> buffer(kLzhHeaderBufferSize);
-    uint8_t *const b = buffer.data();
+    // Left unfilled: only the bytes of the headers read are touched.
+    static thread_local std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLzhHeaderBufferSize]);
+    uint8_t *const b = buffer.get();
     std::memset(b, 0, 32);
     FileInput input(f);
     LzhHeader x;
@@ -120,8 +146,7 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     h.name = BackslashSeparators(x.m_name);
     SplitLink(h);
     while (!h.name.empty() && h.name.back() == '\\') h.name.pop_back();
-    h.raw.assign(b, b + x.m_headerLength);
-    h.dataOffset = h.headerOffset + h.raw.size();
+    h.dataOffset = h.headerOffset + uint64_t(x.m_headerLength);
     return HeaderStatus::Ok;
 }
 

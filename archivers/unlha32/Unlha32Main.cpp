@@ -11,8 +11,7 @@ int main(int argc, char **argv) {
         "  a add   u add newer   m move into the archive   d delete   n rename   s self-extracting\n"
         "  files to add are named relative to the current folder (or BASE/)\n"
         "exit status: 0 done, 1 done but something skipped or a name not in the archive, 2 error\n",
-        [](TansuWindow owner, const char *cmd, char *out, uint32_t size) {
-            archivers::OutputBuffer buffer(out, size);
-            return unlha::RunCommand(owner, cmd, buffer);
+        [](TansuWindow owner, const char *cmd, archivers::OutputBuffer &out) {
+            return unlha::RunCommand(owner, cmd, out);
         });
 }

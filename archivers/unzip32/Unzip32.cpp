@@ -10,7 +10,7 @@ struct ZipFormat {
     using Archive = unzip32::ZipArchive;
     static bool Listed(const unzip32::ZipEntry &) { return true; }
     static void FillInfo(const unzip32::ZipEntry &e, MemberInfo *info) {
-        archivers::FillMemberInfo(info, e.name, e.size, e.compressedSize, e.crc, e.dosDate, e.dosTime,
+        archivers::FillMemberInfo(info, e.Name(), e.size, e.compressedSize, e.crc, e.dosDate, e.dosTime,
                                   e.DosAttributes(), unzip32::MethodText(e.method));
         info->os_type = e.versionMadeBy >> 8;
     }

@@ -10,8 +10,7 @@ int main(int argc, char **argv) {
         "  -l list   -t test   -x extract   -u extract newer only\n"
         "  -j keep folders   -o overwrite   -n never overwrite\n"
         "exit status: 0 done, 1 done but something skipped or a name not in the archive, 2 error\n",
-        [](TansuWindow owner, const char *cmd, char *out, uint32_t size) {
-            archivers::OutputBuffer buffer(out, size, false);  // the front reads the buffer only
-            return unzip32::RunCommand(owner, cmd, buffer);
+        [](TansuWindow owner, const char *cmd, archivers::OutputBuffer &out) {
+            return unzip32::RunCommand(owner, cmd, out);
         });
 }

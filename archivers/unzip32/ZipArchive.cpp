@@ -22,7 +22,18 @@ constexpr uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0
 constexpr uint32_t kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
 constexpr std::size_t kChunk = 1 << 16;
 
-void SetNameFromUtf8(ZipEntry &e, std::string_view utf8) { e.name = DisplayName(NameFromUtf8(utf8, e.nameLossy)); }
+// Calls field(id, data, length) for each field of an extra block; a field that runs past the block
+// ends the walk.
+template <class Field>
+void ForEachExtraField(const unsigned char *x, const unsigned char *end, Field field) {
+    while (x + 4 <= end) {
+        uint16_t id = Get16(x), len = Get16(x + 2);
+        const unsigned char *d = x + 4;
+        if (d + len > end) break;
+        field(id, d, len);
+        x = d + len;
+    }
+}
 
 // The central directory read through a window of kChunk bytes, grown when one record is longer.
 class DirectoryWindow {
@@ -51,31 +62,8 @@ private:
 
 }  // namespace
 
-std::string_view ZipEntry::StoredName() const {
-    return m_nameIsStored ? std::string_view(name) : std::string_view(m_stored).substr(0, m_storedNameLength);
-}
-
-std::string_view ZipEntry::Extra() const {
-    return std::string_view(m_stored).substr(m_storedNameLength, m_extraLength);
-}
-
-std::string_view ZipEntry::Comment() const {
-    return std::string_view(m_stored).substr(std::size_t(m_storedNameLength) + m_extraLength);
-}
-
-void ZipEntry::SetStored(std::string_view storedName, std::string_view extra, std::string_view comment) {
-    m_nameIsStored = storedName == name;
-    if (m_nameIsStored) storedName = {};
-    m_storedNameLength = uint16_t(storedName.size());
-    m_extraLength = uint16_t(extra.size());
-    m_stored.clear();
-    m_stored.reserve(storedName.size() + extra.size() + comment.size());
-    m_stored.append(storedName).append(extra).append(comment);
-}
-
 bool ZipEntry::IsFolder() const {
-    std::string_view stored = StoredName();
-    if (!stored.empty() && (stored.back() == '/' || stored.back() == '\\')) return true;
+    if (m_folderName) return true;
     if ((versionMadeBy >> 8) == 3) return ((externalAttributes >> 16) & 0170000) == 0040000;
     return (externalAttributes & 0x10) && size == 0;
 }
@@ -119,6 +107,7 @@ bool MethodSupported(uint16_t method) { return method == 0 || method == 8 || met
 
 int ZipArchive::Open(const std::string &dosPath) {
     m_entries.clear();
+    m_names.Clear();
     m_comment.clear();
     m_overlapping = false;
     m_file.reset(platform::OpenFile(dosPath, "rb"));
@@ -175,7 +164,6 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
     if (count > cdSize / 46 + 1) return kErrHeaderBroken;
     DirectoryWindow cd(m_reader, cdActual, cdSize);
     uint64_t pos = 0;
-    std::string extra;  // of one record, reused
     m_prefix = UINT64_MAX;
     m_entries.reserve(std::size_t(count));  // bounded by the directory's size above; no copies while it grows
     for (uint64_t n = 0; n < count; ++n) {
@@ -185,7 +173,6 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         if (Get32(p) != kCentralSig) return kErrHeaderBroken;
         ZipEntry e;
         e.versionMadeBy = Get16(p + 4);
-        e.versionNeeded = Get16(p + 6);
         e.flags = Get16(p + 8);
         e.method = Get16(p + 10);
         e.dosTime = Get16(p + 12);
@@ -195,22 +182,16 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         e.size = Get32(p + 24);
         std::size_t nameLen = Get16(p + 28), extraLen = Get16(p + 30), commentLen = Get16(p + 32);
         uint32_t disk = Get16(p + 34);
-        e.internalAttributes = Get16(p + 36);
         e.externalAttributes = Get32(p + 38);
         e.localOffset = Get32(p + 42);
+        e.recordOffset = cdActual + pos;
         if (pos + 46 + nameLen + extraLen + commentLen > cdSize) return kErrHeaderBroken;
-        p = cd.At(pos, 46 + nameLen + extraLen + commentLen);  // the whole record in the window
+        p = cd.At(pos, 46 + nameLen + extraLen);  // name and extra fields in the window
         if (!p) return kErrCannotRead;
         const std::string_view stored(reinterpret_cast<const char *>(p + 46), nameLen);
-        const unsigned char *x = p + 46 + nameLen, *xEnd = x + extraLen;
         std::string_view unicodePath;
-        std::optional<int64_t> mtime;
-        extra.clear();
         bool haveUnicodePath = false;
-        while (x + 4 <= xEnd) {
-            uint16_t id = Get16(x), len = Get16(x + 2);
-            const unsigned char *d = x + 4;
-            if (d + len > xEnd) break;
+        auto readField = [&](uint16_t id, const unsigned char *d, uint16_t len) {
             if (id == 0x0001) {
                 const unsigned char *q = d, *qEnd = d + len;
                 auto take = [&](uint64_t &v) {
@@ -223,52 +204,53 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
                 if (e.compressedSize == 0xFFFFFFFFu) take(e.compressedSize);
                 if (e.localOffset == 0xFFFFFFFFu) take(e.localOffset);
                 if (disk == 0xFFFF && q + 4 <= qEnd) disk = Get32(q);
-            } else {
-                if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
-                    mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
-                } else if (id == 0x000A && !mtime) {
-                    // NTFS: attribute 1 holds modification, access and creation time in 100 ns since 1601.
-                    for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
-                        uint16_t tag = Get16(t), size = Get16(t + 2);
-                        if (t + 4 + size > d + len) break;
-                        if (tag == 1 && size >= 8) {
-                            uint64_t ticks = Get64(t + 4);
-                            mtime = int64_t(ticks / 10000000u) - 11644473600LL;
-                        }
-                        t += 4 + size;
+            } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+                e.m_mtime = int64_t(int32_t(Get32(d + 1)));  // Info-ZIP extended timestamp: signed seconds
+                e.m_hasMtime = true;
+            } else if (id == 0x000A && !e.m_hasMtime) {
+                // NTFS: attribute 1 holds modification, access and creation time in 100 ns since 1601.
+                for (const unsigned char *t = d + 4; t + 4 <= d + len;) {
+                    uint16_t tag = Get16(t), size = Get16(t + 2);
+                    if (t + 4 + size > d + len) break;
+                    if (tag == 1 && size >= 8) {
+                        uint64_t ticks = Get64(t + 4);
+                        e.m_mtime = int64_t(ticks / 10000000u) - 11644473600LL;
+                        e.m_hasMtime = true;
                     }
+                    t += 4 + size;
                 }
-                if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                    Get32(d + 1) == uint32_t(crc32(0, p + 46, uInt(nameLen)))) {
-                    unicodePath = std::string_view(reinterpret_cast<const char *>(d + 5), len - 5);
-                    haveUnicodePath = true;
-                }
-                extra.append(reinterpret_cast<const char *>(x), 4 + len);
+            } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
+                       Get32(d + 1) == uint32_t(crc32(0, p + 46, uInt(nameLen)))) {
+                unicodePath = std::string_view(reinterpret_cast<const char *>(d + 5), len - 5);
+                haveUnicodePath = true;
             }
-            x = d + len;
-        }
-        const std::string_view comment(reinterpret_cast<const char *>(p + 46 + nameLen + extraLen), commentLen);
+        };
+        ForEachExtraField(p + 46 + nameLen, p + 46 + nameLen + extraLen, readField);
         if (disk != 0) return kErrHeaderBroken;
+        std::string name;
         if (e.flags & 0x800)
-            SetNameFromUtf8(e, stored);
+            name = DisplayName(NameFromUtf8(stored, e.nameLossy));
         else if (haveUnicodePath)
-            SetNameFromUtf8(e, unicodePath);
+            name = DisplayName(NameFromUtf8(unicodePath, e.nameLossy));
         else if (((e.versionMadeBy >> 8) == 3 || (e.versionMadeBy >> 8) == 19) && LooksLikeUtf8(stored))
-            SetNameFromUtf8(e, stored);
+            name = DisplayName(NameFromUtf8(stored, e.nameLossy));
         else
-            e.name = DisplayName(stored);
-        e.SetStored(stored, extra, comment);
-        e.SetMtime(mtime);
+            name = DisplayName(stored);
+        const std::string_view pooled = m_names.Add(std::string_view(name).substr(0, platform::SafeCut(name, 0xFFFF)));
+        e.m_name = pooled.data();
+        e.m_nameLength = uint16_t(pooled.size());
+        e.m_folderName = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
         e.localOffset += shift;
         if (e.localOffset >= m_fileSize) return kErrHeaderBroken;
         m_prefix = std::min(m_prefix, e.localOffset);
-        m_entries.push_back(std::move(e));
+        m_entries.push_back(e);
         pos += 46 + nameLen + extraLen + commentLen;
     }
     if (m_prefix == UINT64_MAX) m_prefix = cdActual;
     if (MembersOverlap(cdActual)) {
         m_overlapping = true;
         m_entries.clear();
+        m_names.Clear();
         return kErrHeaderBroken;
     }
     return kOk;
@@ -276,20 +258,56 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
 
 // Each member's local header and data must lie apart from every other member's and before the
 // central directory.  Members whose local header cannot be read are left to fail on their own.
+// Sorted by their start, spans overlap exactly when one overlaps the one before it; members usually
+// lie in the directory's order, which then needs no list of spans.
 bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
+    auto spanOf = [&](const ZipEntry &e, std::pair<uint64_t, uint64_t> &span) {
+        uint64_t dataStart = 0, recordEnd = 0;
+        if (LocateData(e, dataStart, recordEnd) != kOk) return false;
+        span = {e.localOffset, dataStart + e.compressedSize};
+        return true;
+    };
+    std::pair<uint64_t, uint64_t> span, last{0, 0};
+    bool ordered = true;
+    for (const ZipEntry &e : m_entries) {
+        if (!spanOf(e, span)) continue;
+        if (span < last) {
+            ordered = false;
+            break;
+        }
+        if (span.first < last.second || span.second > cdActual) return true;
+        last = span;
+    }
+    if (ordered) return false;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     spans.reserve(m_entries.size());
-    for (const ZipEntry &e : m_entries) {
-        uint64_t dataStart = 0, recordEnd = 0;
-        if (LocateData(e, dataStart, recordEnd) != kOk) continue;
-        spans.emplace_back(e.localOffset, dataStart + e.compressedSize);
-    }
+    for (const ZipEntry &e : m_entries)
+        if (spanOf(e, span)) spans.push_back(span);
     std::sort(spans.begin(), spans.end());
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (i > 0 && spans[i].first < spans[i - 1].second) return true;
         if (spans[i].second > cdActual) return true;
     }
     return false;
+}
+
+int ZipArchive::ReadRecord(const ZipEntry &e, ZipRecord &record) const {
+    unsigned char h[46];
+    if (!m_reader.ReadAt(e.recordOffset, h, 46)) return kErrCannotRead;
+    if (Get32(h) != kCentralSig || Get32(h + 16) != e.crc) return kErrHeaderBroken;
+    const std::size_t nameLen = Get16(h + 28), extraLen = Get16(h + 30), commentLen = Get16(h + 32);
+    std::string bytes(nameLen + extraLen + commentLen, '\0');
+    if (!m_reader.ReadAt(e.recordOffset + 46, bytes.data(), bytes.size())) return kErrCannotRead;
+    record.versionNeeded = Get16(h + 6);
+    record.internalAttributes = Get16(h + 36);
+    record.storedName.assign(bytes, 0, nameLen);
+    record.extra.clear();
+    const auto *x = reinterpret_cast<const unsigned char *>(bytes.data()) + nameLen;
+    ForEachExtraField(x, x + extraLen, [&](uint16_t id, const unsigned char *d, uint16_t len) {
+        if (id != 0x0001) record.extra.append(reinterpret_cast<const char *>(d - 4), 4 + std::size_t(len));
+    });
+    record.comment.assign(bytes, nameLen + extraLen, commentLen);
+    return kOk;
 }
 
 int ZipArchive::LocateData(const ZipEntry &e, uint64_t &dataStart, uint64_t &recordEnd) const {

@@ -11,49 +11,54 @@
 
 #include "common/ArchiveBytes.h"
 #include "common/ErrorCodes.h"
+#include "common/TextPool.h"
 #include "platform/Files.h"
 
 namespace unzip32 {
 
-// One member of the central directory.  Kept per member for the whole run: the stored name is
-// kept apart only when it differs from the shown one, the rarely used extra fields and comment
-// share one string.
+// One member of the central directory, kept for the whole run: its shown name lies in the
+// archive's pool, and what only an update copies (stored name, extra fields, comment) is read
+// back from the directory then (ZipArchive::ReadRecord).
 struct ZipEntry {
-    std::string name;  // CP932, as shown and matched ('/' separators kept)
-    uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, dosTime = 0, dosDate = 0;
-    uint16_t internalAttributes = 0;
-    bool nameLossy = false;  // the stored Unicode name has characters without a CP932 form
+    uint64_t compressedSize = 0, size = 0;
+    uint64_t localOffset = 0;   // of the local header, in the file (stub included)
+    uint64_t recordOffset = 0;  // of the central record, in the file
 
 private:
-    bool m_hasMtime = false, m_nameIsStored = true;
-    uint16_t m_storedNameLength = 0, m_extraLength = 0;
+    const char *m_name = "";
+    int64_t m_mtime = 0;
 
 public:
     uint32_t crc = 0;
     uint32_t externalAttributes = 0;
-    uint64_t compressedSize = 0, size = 0;
-    uint64_t localOffset = 0;  // of the local header, in the file (stub included)
+    uint16_t versionMadeBy = 0, flags = 0, method = 0, dosTime = 0, dosDate = 0;
 
-    std::string_view StoredName() const;  // bytes as stored
-    std::string_view Extra() const;       // central extra fields (ZIP64 field removed)
-    std::string_view Comment() const;
+private:
+    uint16_t m_nameLength = 0;
+    bool m_hasMtime = false, m_folderName = false;
+
+public:
+    bool nameLossy = false;  // the stored Unicode name has characters without a CP932 form
+
+    // CP932, as shown and matched ('/' separators kept); valid while the archive is open.
+    std::string_view Name() const { return {m_name, m_nameLength}; }
     // Seconds since 1970 from an extended-timestamp or NTFS field.
     std::optional<int64_t> Mtime() const { return m_hasMtime ? std::optional<int64_t>(m_mtime) : std::nullopt; }
-    // Sets the stored bytes after name: storedName is kept only when it differs from name.
-    void SetStored(std::string_view storedName, std::string_view extra, std::string_view comment);
-    void SetMtime(std::optional<int64_t> t) {
-        m_hasMtime = t.has_value();
-        m_mtime = t.value_or(0);
-    }
 
     bool IsFolder() const;
     bool IsEncrypted() const { return flags & 1; }
     bool HasDescriptor() const { return flags & 8; }
     uint32_t DosAttributes() const;  // read-only/hidden/system/archive/folder
 
-private:
-    std::string m_stored;  // stored name (when not name), extra fields, comment
-    int64_t m_mtime = 0;
+    friend class ZipArchive;
+};
+
+// The parts of a central record that only an update copies.
+struct ZipRecord {
+    std::string storedName;  // bytes as stored
+    std::string extra;       // central extra fields (ZIP64 field removed)
+    std::string comment;
+    uint16_t versionNeeded = 0, internalAttributes = 0;
 };
 
 // Deflate members up to this size (packed and unpacked) are decoded whole in memory; larger ones
@@ -78,6 +83,10 @@ public:
     uint64_t PrefixSize() const { return m_prefix; }  // bytes before the first member (stub)
     const std::string &Comment() const { return m_comment; }
 
+    // The member's central record read back from the file; kErrHeaderBroken when it is no longer
+    // the record that was read (the file changed), kErrCannotRead when it cannot be read.
+    int ReadRecord(const ZipEntry &e, ZipRecord &record) const;
+
     // Position of the member's data and the end of its record (data descriptor included).
     int LocateData(const ZipEntry &e, uint64_t &dataStart, uint64_t &recordEnd) const;
 
@@ -93,6 +102,7 @@ private:
     mutable archivers::ArchiveReader m_reader;
     uint64_t m_fileSize = 0, m_prefix = 0;
     std::vector<ZipEntry> m_entries;
+    archivers::TextPool m_names;
     std::string m_comment;
     bool m_overlapping = false;
 };

@@ -36,7 +36,8 @@ int OpenArchiveFor(ZipArchive &arc, const std::string &path, OutputBuffer &out) 
 void ReportLossyNames(const ZipArchive &arc, OutputBuffer &out) {
     for (const auto &e : arc.Entries())
         if (e.nameLossy)
-            out.Append(e.name + Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
+            out.Append(std::string(e.Name()) +
+                       Msg(" : 名前に Shift-JIS で表せない文字があり '_' に置き換えました。\r\n"));
 }
 
 // Members selected by the names (all when there are none).  Names that match nothing are reported.
@@ -44,14 +45,14 @@ std::vector<std::size_t> Select(const ZipArchive &arc, std::vector<std::string> 
                                 OutputBuffer &out, int &result) {
     const auto &entries = arc.Entries();
     // The program's listing reader drops a name's trailing blanks, so it names such members without them.
-    auto hit = [](const std::string &pattern, const std::string &name) {
+    auto hit = [](const std::string &pattern, std::string_view name) {
         if (MatchMemberName(pattern, name)) return true;
         std::size_t end = name.find_last_not_of(' ');
         return end != std::string::npos && end + 1 < name.size() && MatchMemberName(pattern, name.substr(0, end + 1));
     };
     auto matches = [&](const std::string &pattern) {
         for (const auto &e : entries)
-            if (hit(pattern, e.name)) return true;
+            if (hit(pattern, e.Name())) return true;
         return false;
     };
     // A member name given without quotes may have been split at its blanks.
@@ -62,9 +63,10 @@ std::vector<std::size_t> Select(const ZipArchive &arc, std::vector<std::string> 
         if (anyMissing && matches(joined)) names = {joined};
     }
     std::vector<std::size_t> picked;
+    if (names.empty()) picked.reserve(entries.size());  // every member: no room to spare
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (names.empty() ||
-            std::any_of(names.begin(), names.end(), [&](const std::string &n) { return hit(n, entries[i].name); }))
+            std::any_of(names.begin(), names.end(), [&](const std::string &n) { return hit(n, entries[i].Name()); }))
             picked.push_back(i);
     for (const auto &n : names)
         if (!matches(n)) {
@@ -96,7 +98,7 @@ int List(const std::string &path, OutputBuffer &out) {
 class ZipMembers : public MemberSource {
 public:
     explicit ZipMembers(const ZipArchive &arc) : m_arc(arc) {}
-    const std::string &Name(std::size_t i) const override { return m_arc.Entries()[i].name; }
+    std::string_view Name(std::size_t i) const override { return m_arc.Entries()[i].Name(); }
     uint64_t Size(std::size_t i) const override { return m_arc.Entries()[i].size; }
     MemberFacts Facts(std::size_t i) const override {
         const ZipEntry &e = m_arc.Entries()[i];

@@ -31,7 +31,7 @@ std::string ListingLine(const ZipEntry &e) {
                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed), ratioText,
                   ListingDate(e.dosDate).c_str(), hh, mi, ss, archivers::AttributeText(e.DosAttributes()).c_str(),
                   MethodText(e.method).c_str(), e.crc);
-    return e.name + " " + cols;
+    return std::string(e.Name()) + " " + cols;
 }
 
 std::string ListingFooter(std::size_t members, uint64_t size, uint64_t packed) {

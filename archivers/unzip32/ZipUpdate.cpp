@@ -411,10 +411,11 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
         return ((uint32_t(d) << 16) | tm) > ((uint32_t(date) << 16) | time);
     };
     if (existing && arc.PrefixSize() && !CopyRange(arc.File(), 0, arc.PrefixSize(), w)) result = kErrCannotWrite;
-    for (const auto &old : existing ? arc.Entries() : std::vector<ZipEntry>{}) {
+    static const std::vector<ZipEntry> none;
+    for (const auto &old : existing ? arc.Entries() : none) {
         if (result != kOk) break;
-        auto it =
-            std::find_if(items.begin(), items.end(), [&](const Item &item) { return SameName(item.stored, old.name); });
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&](const Item &item) { return SameName(item.stored, old.Name()); });
         std::size_t k = std::size_t(it - items.begin());
         bool replace = it != items.end() && (mode == Add || fileNewer(it->source, old.dosDate, old.dosTime));
         if (it != items.end()) used[k] = true;
@@ -431,14 +432,15 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
             continue;
         }
         uint64_t dataStart, recordEnd;
-        if (arc.LocateData(old, dataStart, recordEnd) != kOk) {
-            out.Append(old.name + Msg(" : 書庫のこのメンバが壊れているため更新しませんでした。\r\n"));
+        ZipRecord record;
+        if (arc.LocateData(old, dataStart, recordEnd) != kOk || arc.ReadRecord(old, record) != kOk) {
+            out.Append(std::string(old.Name()) + Msg(" : 書庫のこのメンバが壊れているため更新しませんでした。\r\n"));
             result = kErrHeaderBroken;
             break;
         }
-        OutEntry e{std::string(old.StoredName()),
+        OutEntry e{std::move(record.storedName),
                    old.versionMadeBy,
-                   old.versionNeeded,
+                   record.versionNeeded,
                    old.flags,
                    old.method,
                    old.dosTime,
@@ -447,10 +449,10 @@ int RunUpdateBatch(std::string_view batch, OutputBuffer &out) {
                    old.compressedSize,
                    old.size,
                    w.Pos(),
-                   old.internalAttributes,
+                   record.internalAttributes,
                    old.externalAttributes,
-                   std::string(old.Extra()),
-                   std::string(old.Comment())};
+                   std::move(record.extra),
+                   std::move(record.comment)};
         if (!CopyRange(arc.File(), old.localOffset, recordEnd, w)) {
             result = kErrCannotWrite;
             break;

@@ -3,8 +3,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "common/ArchiverTestKit.h"
 #include "common/CommandFront.h"
+#include "platform/Cp932.h"
 
 using namespace archivers;
 using namespace testkit;
@@ -116,4 +120,41 @@ TEST(CommandFront, ExitStatusTellsSkippedFromFailed) {
     WriteBytes(tmp.Path() + "/bad.arj", bad);
     EXPECT_EQ(status(bin + "unarj32 t " + Quote(tmp.Path() + "/bad.arj")), 2);
     EXPECT_EQ(status(bin + "unzip32 -t " + Quote(tmp.Path() + "/bad.arj")), 2);
+}
+
+// Text streamed in pieces comes out as the whole text written at once, wherever the pieces are cut
+// (inside a double-byte character, between CR and LF), and ends at a NUL like text read from a buffer.
+TEST(CommandFront, StreamedTextEqualsTheWholeTextWherePiecesAreCut) {
+    const std::string sjis = platform::Sjis("一行目 日本語\r\nascii line\r\n表示\r\nlast without end");
+    auto written = [](const std::function<void(std::FILE *)> &write) {
+        std::FILE *f = std::tmpfile();
+        write(f);
+        std::fflush(f);
+        std::rewind(f);
+        std::string s;
+        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(char(c));
+        std::fclose(f);
+        return s;
+    };
+    const std::string whole = written([&](std::FILE *f) { WriteFrontText(sjis, f); });
+    ASSERT_NE(whole.find("表示\nlast without end"), std::string::npos);
+    for (std::size_t i = 0; i <= sjis.size(); ++i)
+        for (std::size_t j = i; j <= sjis.size(); j += 3) {
+            const std::string got = written([&](std::FILE *f) {
+                FrontTextStream stream(f);
+                stream.Write(std::string_view(sjis).substr(0, i));
+                stream.Write(std::string_view(sjis).substr(i, j - i));
+                stream.Write(std::string_view(sjis).substr(j));
+                stream.Finish();
+            });
+            ASSERT_EQ(got, whole) << i << " " << j;
+        }
+    const std::string cut = written([&](std::FILE *f) {
+        FrontTextStream stream(f);
+        stream.Write("one\r\ntw");
+        stream.Write(std::string_view("o\0three\r\n", 9));
+        stream.Write("four\r\n");
+        stream.Finish();
+    });
+    EXPECT_EQ(cut, "one\ntwo");
 }

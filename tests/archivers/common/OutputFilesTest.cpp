@@ -8,6 +8,7 @@
 #include "common/OutputBuffer.h"
 #include "common/Overwrite.h"
 #include "common/Running.h"
+#include "common/TextPool.h"
 #include "platform/DosPath.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -40,6 +41,24 @@ TEST(OutputBuffer, FillWholeLeavesNoTerminatorWhenCut) {
     out.Append("defgh");
     EXPECT_TRUE(out.Overflowed());
     EXPECT_EQ(std::string(buf, 6), "abcdef");
+}
+
+// Every text stays where the pool put it while more blocks fill, long ones in blocks of their own,
+// also after the pool is moved.
+TEST(TextPool, ViewsStayValidAcrossBlocksAndMoves) {
+    TextPool pool;
+    std::vector<std::string> texts;
+    std::vector<std::string_view> views;
+    for (int i = 0; i < 5000; ++i) {
+        texts.push_back(i == 2500 ? std::string(40000, 'L') : std::string(std::size_t(i % 97), char('a' + i % 26)));
+        views.push_back(pool.Add(texts.back()));
+    }
+    TextPool moved = std::move(pool);
+    moved.Add(std::string(70000, 'M'));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(views[i], texts[i]) << i;
+        ASSERT_NE(views[i].data(), nullptr);
+    }
 }
 
 TEST(RunningGuard, NestedCallIsRefused) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "LhaArchive.h"
 #include "LhaSession.h"
 #include "LhaTestUtil.h"
 #include "common/Overwrite.h"
@@ -169,6 +170,24 @@ TEST_F(LibraryTest, DeleteRenameAndArchiveTime) {
     Response("all.txt", {"\"docs\"", "\"docs\\*.*\"", "\"renamed.txt\""});
     ASSERT_EQ(lib.Run("d -p \"" + Dos(arc) + "\" @" + Dos(s / "all.txt"), &out), 0) << out;
     EXPECT_FALSE(fs::exists(arc));  // nothing left
+}
+
+// A rewrite copies every member it keeps, header and data, byte for byte from the old archive.
+TEST_F(LibraryTest, DeleteCopiesTheOtherMembersAsStored) {
+    for (const fs::path &from : {arc, fs::path(TANSU_FIXTURE_DIR "/unlha32") / "peer-lh1.lzh"}) {
+        SCOPED_TRACE(from.string());
+        const std::string original = ReadFile(from);
+        const fs::path copy = s / "copy.lzh";
+        WriteFile(copy, original);
+        unlha::Archive a;
+        ASSERT_EQ(unlha::ReadArchive(Dos(copy), a), 0);
+        ASSERT_GE(a.members.size(), 2u);
+        const unlha::MemberHeader &gone = a.members[a.members.size() / 2];
+        std::string expected = original;
+        expected.erase(gone.headerOffset, gone.dataOffset + gone.packedSize - gone.headerOffset);
+        ASSERT_EQ(lib.Run("d \"" + Dos(copy) + "\" \"" + gone.name + "\"", &out), 0) << out;
+        EXPECT_TRUE(ReadFile(copy) == expected);
+    }
 }
 
 // A plain name selects that member only; a folder's tree is "dir\*.*".

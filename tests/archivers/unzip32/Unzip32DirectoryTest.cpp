@@ -35,7 +35,7 @@ std::string DirectoryZip(const std::vector<Record> &records) {
         Le(central, 0x6000, 2), Le(central, 0x5821, 2), Le(central, crc, 4);
         Le(central, m.data.size(), 4), Le(central, m.data.size(), 4);
         Le(central, m.name.size(), 2), Le(central, m.extra.size(), 2), Le(central, m.comment.size(), 2);
-        Le(central, 0, 2), Le(central, 0, 2), Le(central, 0100644u << 16, 4), Le(central, offset, 4);
+        Le(central, 0, 2), Le(central, 1, 2), Le(central, 0100644u << 16, 4), Le(central, offset, 4);
         central += m.name + m.extra + m.comment;
     }
     std::string end = "PK\x05\x06";
@@ -80,11 +80,13 @@ TEST(Unzip32Directory, RecordsAcrossAndLongerThanTheWindowAndDamage) {
         SCOPED_TRACE(i);
         std::string shown = records[i].name;
         if (i % 11 == 0) shown[2] = '_';
-        EXPECT_EQ(e.name, shown);
-        EXPECT_EQ(e.StoredName(), records[i].name);
+        EXPECT_EQ(e.Name(), shown);
         EXPECT_EQ(e.IsFolder(), i % 13 == 0);
-        EXPECT_EQ(e.Extra(), records[i].extra);
-        EXPECT_EQ(e.Comment(), records[i].comment);
+        unzip32::ZipRecord record;  // read back from the directory
+        ASSERT_EQ(arc.ReadRecord(e, record), kOk);
+        EXPECT_EQ(record.storedName, records[i].name);
+        EXPECT_EQ(record.extra, records[i].extra);
+        EXPECT_EQ(record.comment, records[i].comment);
         EXPECT_EQ(e.Mtime(), i % 3 == 0 ? std::optional<int64_t>(0x40302010) : std::nullopt);
         EXPECT_EQ(e.size, records[i].data.size());
     }
@@ -119,7 +121,8 @@ TEST(Unzip32Directory, RecordsAcrossAndLongerThanTheWindowAndDamage) {
     }
 }
 
-// Members copied by the update batch keep their stored name, extra fields and comment.
+// Members copied by the update batch keep their central records byte for byte (stored name, extra
+// fields, comment and the fields kept only in the directory), apart from the moved offset.
 TEST(Unzip32Directory, UpdateCopiesStoredNamesExtraFieldsAndComments) {
     const std::vector<Record> records = {
         {"kept\x01name.txt", "kept", Field(0x7875, std::string("\x01\x04\xe8\x03\0\0\x04\xe8\x03\0\0", 11)), "note"},
@@ -128,7 +131,8 @@ TEST(Unzip32Directory, UpdateCopiesStoredNamesExtraFieldsAndComments) {
     };
     TempDir tmp;
     const std::string path = tmp.Path() + "/u.zip", work = tmp.Sub("work"), resp = tmp.Path() + "/TNS1.TMP";
-    WriteBytes(path, DirectoryZip(records));
+    const std::string before = DirectoryZip(records);
+    WriteBytes(path, before);
     WriteBytes(work + "/a.txt", "new\n");
     WriteBytes(resp, "\"a.txt\"\r\n");
     const std::string w = Dos(work);
@@ -137,14 +141,26 @@ TEST(Unzip32Directory, UpdateCopiesStoredNamesExtraFieldsAndComments) {
     unzip32::ZipArchive arc;
     ASSERT_EQ(arc.Open(Dos(path)), kOk);
     ASSERT_EQ(arc.Entries().size(), 3u);
+    const std::string after = ReadBytes(path);
+    auto centralRecord = [](const std::string &zip, std::size_t n) {
+        std::size_t p = zip.find("PK\x01\x02");
+        for (std::size_t i = 0; i < n; ++i) p = zip.find("PK\x01\x02", p + 46);
+        auto le16 = [&](std::size_t at) { return std::size_t(uint8_t(zip[at]) | (uint8_t(zip[at + 1]) << 8)); };
+        std::string r = zip.substr(p, 46 + le16(p + 28) + le16(p + 30) + le16(p + 32));
+        return r.replace(42, 4, "");  // the local header's offset moves
+    };
     for (std::size_t i = 0; i < 2; ++i) {
-        const unzip32::ZipEntry &e = arc.Entries()[i];
-        EXPECT_EQ(e.StoredName(), records[i].name);
-        EXPECT_EQ(e.Extra(), records[i].extra);
-        EXPECT_EQ(e.Comment(), records[i].comment);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(centralRecord(after, i), centralRecord(before, i));
+        unzip32::ZipRecord record;
+        ASSERT_EQ(arc.ReadRecord(arc.Entries()[i], record), kOk);
+        EXPECT_EQ(record.storedName, records[i].name);
+        EXPECT_EQ(record.extra, records[i].extra);
+        EXPECT_EQ(record.comment, records[i].comment);
+        EXPECT_EQ(record.internalAttributes, 1);
     }
-    EXPECT_EQ(arc.Entries()[0].name, "kept_name.txt");
-    EXPECT_EQ(arc.Entries()[1].name, platform::Sjis("日本.txt"));
-    EXPECT_EQ(arc.Entries()[2].name, "a.txt");
+    EXPECT_EQ(arc.Entries()[0].Name(), "kept_name.txt");
+    EXPECT_EQ(arc.Entries()[1].Name(), platform::Sjis("日本.txt"));
+    EXPECT_EQ(arc.Entries()[2].Name(), "a.txt");
     EXPECT_EQ(Shell("unzip -p " + Quote(path) + " a.txt"), "new\n");
 }

@@ -243,11 +243,39 @@ TEST(Unzip32Extract, OverlappingMembersRefuseTheArchive) {
         EXPECT_NE(r.text.find(platform::Sjis("データの重なり")), std::string::npos) << r.text;
         EXPECT_TRUE(Tree(dest).empty());
     }
-    unzip32::ZipArchive arc;
-    EXPECT_EQ(arc.Open(Dos(zip)), archivers::kErrHeaderBroken);
-    EXPECT_TRUE(arc.Overlapping());
-    WriteBytes(zip, StoredZip({{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}, {"empty", ""}}));
-    EXPECT_EQ(arc.Open(Dos(zip)), kOk);
+    // The central records in the members' order and out of it.
+    auto reordered = [](const std::string &z, const std::vector<int> &order) {
+        const std::size_t cd = z.find("PK\x01\x02"), end = z.rfind("PK\x05\x06");
+        std::vector<std::string> records;
+        for (std::size_t p = cd; p < end;) {
+            std::size_t next = std::min(z.find("PK\x01\x02", p + 4), end);
+            records.push_back(z.substr(p, next - p));
+            p = next;
+        }
+        std::string central;
+        for (int i : order) central += records[std::size_t(i)];
+        return z.substr(0, cd) + central + z.substr(end);
+    };
+    const std::vector<ZipMember> three = {{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}, {"empty", ""}};
+    struct Case {
+        std::vector<std::string> again;
+        std::vector<int> order;
+        bool overlapping;
+    };
+    const Case cases[] = {
+        {std::vector<std::string>(50, "a.txt"), {}, true},
+        {{}, {0, 1, 2}, false},
+        {{}, {2, 1, 0}, false},
+        {{"a.txt"}, {2, 0, 3, 1}, true},
+    };
+    for (const Case &c : cases) {
+        std::string z = StoredZip(three, c.again);
+        if (!c.order.empty()) z = reordered(z, c.order);
+        WriteBytes(zip, z);
+        unzip32::ZipArchive arc;
+        EXPECT_EQ(arc.Open(Dos(zip)), c.overlapping ? archivers::kErrHeaderBroken : kOk) << c.order.size();
+        EXPECT_EQ(arc.Overlapping(), c.overlapping);
+    }
 }
 
 TEST(Unzip32Extract, ExactTimesAndModesThroughTheUmask) {

@@ -228,21 +228,21 @@ TEST(Unzip32Listing, TooLargeForTheBufferIsNoticedAndStaysInside) {
     EXPECT_EQ(entry(nullptr, ("-l " + Dos(tmp.Path() + "/many.zip")).c_str(), clip.data(), 1023), 0);
     EXPECT_EQ(clip[1023], '\0');
 
-    // The shell front's buffer (16 MiB) filled to its last byte: it prints what is in the buffer and
-    // nothing after it.
+    // The shell front writes the text as it is made: a listing longer than any buffer comes out
+    // whole, footer and archive line included, and through a pipe.
     std::vector<ZipMember> members;
     for (int i = 0; i < 60000; ++i) members.push_back({std::to_string(100000 + i) + std::string(230, 'n'), ""});
     WriteBytes(tmp.Path() + "/huge.zip", StoredZip(members));
     int status = 0;
     std::string text = Shell(Quote(std::string(TANSU_BIN_DIR) + "/unzip32") + " -l " + Quote(tmp.Path() + "/huge.zip") +
-                                 " 2>/dev/null",
+                                 " 2>/dev/null | cat",
                              &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_GT(text.size(), 15u << 20);
-    EXPECT_LE(text.size(), 16u << 20);
-    auto stray =
-        std::find_if(text.begin(), text.end(), [](unsigned char c) { return c != '\n' && (c < 0x20 || c >= 0x7F); });
-    EXPECT_TRUE(stray == text.end()) << "bytes from past the buffer at " << (stray - text.begin());
+    EXPECT_GT(text.size(), 17u << 20);
+    EXPECT_NE(text.find("159999" + std::string(230, 'n') + " "), std::string::npos);
+    EXPECT_NE(text.find("\n60000 file(s), 0 bytes, 0 packed\n"), std::string::npos);
+    const std::string last = "書庫: " + Dos(tmp.Path() + "/huge.zip") + "\n";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last);
 }
 
 TEST(Unzip32Listing, ArchivePathWithBlanksWithoutQuotesAndBadArchives) {
