@@ -95,7 +95,7 @@ lzh::DecodeResult DecodeMember(const MemberHeader &h, lzh::ByteSource &src, lzh:
 
 int DecodeOutcome(const MemberHeader &h, const lzh::DecodeResult &r, std::string *error) {
     auto say = [&](const char *utf8, bool method = false) {
-        if (error) *error = platform::Sjis(utf8) + (method ? h.methodId : std::string());
+        if (error) *error = platform::Sjis(utf8) + (method ? std::string(h.methodId.c_str()) : std::string());
     };
     switch (r.status) {
     case lzh::DecodeStatus::Ok: break;
