@@ -44,7 +44,8 @@ public:
     static bool Suits(uint64_t packedSize, uint64_t originalSize);
     // Workers worth starting for count members on this machine, at most `most` (more than the
     // calling thread keeps busy only wait, on it or on one another in the kernel); 0: extract them
-    // on one thread.
+    // on one thread.  TANSU_EXTRACT_THREADS, when set, gives the number instead (for measuring and
+    // tests), also where `most` is 0.
     static unsigned WorkersFor(std::size_t count, unsigned most);
 
     // threads: workers, started with the first job.  Jobs queued or running hold at most
