@@ -1,27 +1,10 @@
 #include "LzhMatchFinder.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "LzhMatchRun.h"
 
 namespace lzh {
-
-namespace {
-
-// Length of the common run of a and b, from 2 up to limit.
-inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t limit) {
-    uint32_t len = 2;
-    while (len + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (uint64_t d = x ^ y) return len + static_cast<uint32_t>(__builtin_ctzll(d) >> 3);
-        len += 8;
-    }
-    while (len < limit && a[len] == b[len]) ++len;
-    return len;
-}
-
-}  // namespace
 
 MatchFinder::MatchFinder(const uint8_t *data, std::size_t size, uint32_t window, uint32_t maxLength, int maxChain,
                          uint32_t goodLength)
@@ -60,7 +43,7 @@ void MatchFinder::FindAll(std::size_t pos, std::vector<Match> &out) {
     if (!inserted && near >= 0 && pos - static_cast<std::size_t>(near) < m_window) {
         const uint8_t *c = m_data + near;
         if (c[0] == cur[0] && c[1] == cur[1] && c[2] == cur[2]) {
-            uint32_t len = Extend(c, cur, limit);
+            uint32_t len = CommonRun(c, cur, 2, limit);
             bestLen = len;
             out.push_back({len, static_cast<uint32_t>(pos - static_cast<std::size_t>(near))});
             if (len >= limit) {
@@ -80,7 +63,7 @@ void MatchFinder::FindAll(std::size_t pos, std::vector<Match> &out) {
         if (dist >= m_window) break;
         const uint8_t *c = m_data + cand;
         if (c[bestLen] == cur[bestLen] && c[0] == cur[0] && c[1] == cur[1]) {
-            uint32_t len = Extend(c, cur, limit);
+            uint32_t len = CommonRun(c, cur, 2, limit);
             if (len > bestLen) {
                 bestLen = len;
                 out.push_back({len, static_cast<uint32_t>(dist)});

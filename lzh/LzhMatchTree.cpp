@@ -3,42 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "LzhMatchRun.h"
 
 namespace lzh {
 
 namespace {
-
-// Length of the common run of a and b, from len up to limit.
-inline uint32_t Extend(const uint8_t *a, const uint8_t *b, uint32_t len, uint32_t limit) {
-    if (len + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (uint64_t d = x ^ y) return len + static_cast<uint32_t>(__builtin_ctzll(d) >> 3);
-        len += 8;
-    }
-#if defined(__SSE2__)
-    while (len + 16 <= limit) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + len));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + len));
-        if (const uint32_t ne = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF)
-            return len + static_cast<uint32_t>(__builtin_ctz(ne));
-        len += 16;
-    }
-#endif
-    while (len + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (uint64_t d = x ^ y) return len + static_cast<uint32_t>(__builtin_ctzll(d) >> 3);
-        len += 8;
-    }
-    while (len < limit && a[len] == b[len]) ++len;
-    return len;
-}
 
 // A match built in a register and stored whole (its fields written one by one into the vector
 // would be read back as a word before they are merged); the length is the low 9 bits, as the
@@ -99,7 +69,7 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
         const uint32_t back = static_cast<uint32_t>(pos - c);
         uint32_t *son = &m_son[2 * std::size_t{at >= back ? at - back : at + ring - back}];
         const uint8_t *s = m_data + c;
-        const uint32_t len = Extend(s, cur, std::min(sideLen[0], sideLen[1]), limit);
+        const uint32_t len = CommonRun(s, cur, std::min(sideLen[0], sideLen[1]), limit);
         if (len > best) {
             best = len;
             if constexpr (kReport) out->push_back(Packed(len, static_cast<uint32_t>(pos - c)));

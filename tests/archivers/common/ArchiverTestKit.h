@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -98,6 +99,24 @@ inline std::map<std::string, std::string> Tree(const std::string &root) {
     for (auto &e : fs::recursive_directory_iterator(root, ec))
         if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path().string());
     return files;
+}
+
+// Every entry below root, sorted: path, mode, and for a file its time and a hash of its content,
+// for a link its text; two trees with the same snapshot hold the same things.
+inline std::vector<std::string> Snapshot(const std::string &root) {
+    std::vector<std::string> v;
+    for (auto &e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        std::string line = fs::relative(e.path(), root).string() + " " + std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode))
+            line += " " + std::to_string(st.st_mtime) + " " +
+                    std::to_string(std::hash<std::string>()(ReadBytes(e.path().string())));
+        if (S_ISLNK(st.st_mode)) line += " -> " + fs::read_symlink(e.path()).string();
+        v.push_back(line);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 // One record of `7zz l -slt`.

@@ -8,6 +8,7 @@
 
 #include "LhaSession.h"
 #include "LhaTestUtil.h"
+#include "common/ArchiverTestKit.h"
 #include "common/OutputBuffer.h"
 
 using namespace unlha_test;
@@ -20,23 +21,6 @@ int RunLine(const std::string &utf8, std::string &output) {
     int rc = unlha::RunCommand(nullptr, platform::Sjis(utf8), text);
     output = platform::Cp932ToUtf8(buf.data());
     return rc;
-}
-
-// Every entry below root: kind, mode, time and a hash of the content (a link: its text).
-std::vector<std::string> Snapshot(const fs::path &root) {
-    std::vector<std::string> v;
-    for (auto &e : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        ::lstat(e.path().c_str(), &st);
-        std::string line = fs::relative(e.path(), root).string() + " " + std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode))
-            line +=
-                " " + std::to_string(st.st_mtime) + " " + std::to_string(std::hash<std::string>()(ReadFile(e.path())));
-        if (S_ISLNK(st.st_mode)) line += " -> " + fs::read_symlink(e.path()).string();
-        v.push_back(line);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
 }
 
 // The entries only one of two snapshots has, marked with the side that has them.
@@ -115,7 +99,7 @@ protected:
         Outcome o;
         o.rc = RunLine(cmd, o.output);
         ::unsetenv("TANSU_EXTRACT_THREADS");
-        o.tree = Snapshot(dest);
+        o.tree = testkit::Snapshot(dest.string());
         return o;
     }
 

@@ -16,23 +16,6 @@ using namespace ziptest;
 
 namespace {
 
-// Every entry below root: mode, time and a hash of the content (a link: its text).
-std::vector<std::string> Snapshot(const std::string &root) {
-    std::vector<std::string> v;
-    for (auto &e : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        ::lstat(e.path().c_str(), &st);
-        std::string line = fs::relative(e.path(), root).string() + " " + std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode))
-            line +=
-                " " + std::to_string(st.st_mtime) + " " + std::to_string(std::hash<std::string>()(ReadBytes(e.path())));
-        if (S_ISLNK(st.st_mode)) line += " -> " + fs::read_symlink(e.path()).string();
-        v.push_back(line);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 struct Outcome {
     int rc;
     std::string text;
