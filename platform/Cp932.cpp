@@ -98,6 +98,13 @@ Converter &ToCp932() {
     return c;
 }
 
+// ASCII is the same in CP932 and UTF-8: such text needs no converter.
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::size_t Utf8SequenceLength(unsigned char c) {
     if (c < 0x80) return 1;
     if ((c & 0xE0) == 0xC0) return 2;
@@ -134,6 +141,7 @@ std::string Cp932ToUtf8(std::string_view sjis) {
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
     if (!ToCp932().Run(utf8, out, [](std::string_view, std::string &) -> std::size_t { return 0; }))
         return std::nullopt;
@@ -141,6 +149,7 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 }
 
 std::string Utf8ToCp932Lossy(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
     bool ok = ToCp932().Run(utf8, out, [](std::string_view rest, std::string &o) -> std::size_t {
         o += '?';
@@ -158,6 +167,7 @@ std::string Utf8ToCp932Lossy(std::string_view utf8) {
 namespace platform {
 
 std::optional<std::string> Cp932ToUtf8Strict(std::string_view sjis) {
+    if (IsAscii(sjis)) return std::string(sjis);
     std::string out;
     if (!ToUtf8().Run(sjis, out, [](std::string_view, std::string &) -> std::size_t { return 0; })) return std::nullopt;
     return out;
