@@ -3,6 +3,7 @@
 #pragma once
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,22 @@ inline std::map<std::string, std::string> Tree(const std::string &root) {
     for (auto &e : fs::recursive_directory_iterator(root, ec))
         if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path().string());
     return files;
+}
+
+// f() run with files limited to `bytes` (a write past the limit fails as on a full disk, since
+// SIGXFSZ is ignored meanwhile); the limit and the signal are restored afterwards.
+template <typename F>
+auto WithFileSizeLimit(rlim_t bytes, F f) {
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    auto result = f();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    return result;
 }
 
 // Every entry below root, sorted: path, mode, and for a file its time and a hash of its content,

@@ -1,9 +1,7 @@
 // x, e and t with many small members run on worker threads; every situation must give the same files,
 // output and result as the one-thread loop.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "LhaSession.h"
@@ -167,19 +165,10 @@ TEST_F(Pipeline, SameFilesOutputAndResultAsOneThread) {
 // Writes that fail on a worker (a file size limit standing for a full disk) are told as the one
 // thread tells them, and the cut files are removed.
 TEST_F(Pipeline, WriteFailuresAsOneThread) {
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
     auto limited = [&](const char *threads) {
-        struct rlimit lim = old;
-        lim.rlim_cur = 5000;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        Outcome o = Extract(threads, "x -gn1 $A $D", archive, Nothing);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        return o;
+        return testkit::WithFileSizeLimit(5000, [&] { return Extract(threads, "x -gn1 $A $D", archive, Nothing); });
     };
     const Outcome one = limited("0"), many = limited("2");
-    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(one.rc, archivers::kErrCannotWrite) << one.output;
     EXPECT_EQ(many.rc, one.rc);
     EXPECT_EQ(many.output, one.output);

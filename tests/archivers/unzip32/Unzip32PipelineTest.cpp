@@ -2,10 +2,8 @@
 // and result of the one-thread loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -95,19 +93,10 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
     EXPECT_EQ(ExtractOn("2", "-x -j -o", good, dest, cases[6].prepare).rc, TANSU_ARC_OK_WARNING);
 
     // Writes failing on a worker (a file size limit standing for a full disk).
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
     auto limited = [&](const char *threads) {
-        struct rlimit lim = old;
-        lim.rlim_cur = 20000;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        Outcome o = ExtractOn(threads, "-x -j -o", good, dest, nothing);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        return o;
+        return WithFileSizeLimit(20000, [&] { return ExtractOn(threads, "-x -j -o", good, dest, nothing); });
     };
     const Outcome one = limited("0"), many = limited("2");
-    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(one.rc, archivers::kErrCannotWrite) << one.text;
     EXPECT_EQ(many.rc, one.rc);
     EXPECT_EQ(many.text, one.text);
