@@ -37,3 +37,17 @@ function(tansu_floor target folder)
   endif()
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
+
+# Links a compression library to an archiver core: executables (the shell fronts, tests) take its
+# static archive where the system has one, so a start-up loads and relocates one library less;
+# shared objects keep the shared library. `shared` is the library or imported target to use
+# otherwise, `name` its base name (z, bz2, deflate).
+function(tansu_link_codec target shared name)
+  find_library(TANSU_STATIC_${name} NAMES lib${name}.a)
+  if(TANSU_STATIC_${name})
+    target_link_libraries(${target} PUBLIC
+      "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,${TANSU_STATIC_${name}},${shared}>")
+  else()
+    target_link_libraries(${target} PUBLIC ${shared})
+  endif()
+endfunction()
