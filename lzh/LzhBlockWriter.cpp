@@ -1,10 +1,10 @@
 #include "LzhBlockWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "LzhHuffmanCode.h"
+#include "LzhLog2.h"
 
 namespace lzh {
 namespace {
@@ -326,7 +326,7 @@ private:
             std::vector<int32_t> t(kMaxBlockTokens + 1, 0);
             for (std::size_t f = 1; f <= kMaxBlockTokens; ++f)
                 t[f] = static_cast<int32_t>(
-                    std::lround(static_cast<double>(f) * std::log2(static_cast<double>(f)) * kOne));
+                    RoundNonNegative(static_cast<double>(f) * Log2(static_cast<double>(f)) * kOne));
             return t;
         }();
         return table;

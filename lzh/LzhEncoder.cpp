@@ -6,7 +6,6 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,6 +18,7 @@
 #include "LzhCodec.h"
 #include "LzhDynamicHuffman.h"
 #include "LzhHuffmanCode.h"
+#include "LzhLog2.h"
 #include "LzhMatchFinder.h"
 #include "LzhMatchTree.h"
 #include "LzhMethod.h"
@@ -115,7 +115,7 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
     double total = 0;
     for (uint32_t f : freq) total += f + 1.0;
     std::vector<float> p(freq.size());
-    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(std::log2(total / (freq[i] + 1.0)));
+    for (std::size_t i = 0; i < freq.size(); ++i) p[i] = static_cast<float>(Log2(total / (freq[i] + 1.0)));
     return p;
 }
 

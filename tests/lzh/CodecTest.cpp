@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
 #include "Lh2Writer.h"
 #include "lzh/LzhCodec.h"
 #include "lzh/LzhCrc.h"
+#include "lzh/LzhLog2.h"
 
 using namespace lzh;
 
@@ -45,6 +47,22 @@ std::vector<uint8_t> RoundTrip(lzh::Method m, const std::vector<uint8_t> &data, 
 TEST(Crc16, KnownValue) {
     const char *s = "123456789";
     EXPECT_EQ(UpdateCrc16Fast(0, reinterpret_cast<const uint8_t *>(s), 9), 0xBB3D);
+}
+
+// The prices' logarithm agrees with the maths library's across the range the encoder uses and the
+// edges of the double range.
+TEST(Codec, Log2AgreesWithTheMathsLibrary) {
+    std::vector<double> xs = {1, 2, 3, 0.5, 1.4142135623730951, 1.4142135623730954, 0x1p-1074, 0x1p-1030, 1e300};
+    for (uint32_t f = 1; f <= 70000; f += f / 64 + 1) xs.push_back(f);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i)
+        xs.push_back(std::ldexp(1 + random() * 0x1p-64, static_cast<int>(random() % 200) - 100));
+    for (double x : xs) {
+        const double want = std::log2(x);
+        EXPECT_NEAR(lzh::Log2(x), want, 4e-16 * std::max(1.0, std::fabs(want))) << x;
+    }
+    EXPECT_EQ(lzh::RoundNonNegative(2.5), 3);
+    EXPECT_EQ(lzh::RoundNonNegative(2.4999), 2);
 }
 
 TEST(Codec, RoundTripsEveryEncodedMethod) {
