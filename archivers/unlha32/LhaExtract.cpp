@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -84,6 +85,7 @@ struct ExtractRun {
     uint32_t umask;
     uint64_t done = 0;                         // members written
     std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
+    std::size_t stoppedAt = SIZE_MAX;          // a cancel: the place (MemberPlace::order) it met
 };
 
 // Whether rel (below dest) or a folder on its way is the target of a member still in flight.
@@ -170,7 +172,7 @@ class MemberJob : public MemberPipeline::Job {
 public:
     MemberJob(ExtractRun &run, const MemberHeader &h, const MemberPlace &place, std::vector<uint8_t> packed)
         : m_run(run), m_h(h), m_target(place.path), m_name(place.name), m_file(run.umask), m_folder(place.hold),
-          m_packed(std::move(packed)) {
+          m_order(place.order), m_packed(std::move(packed)) {
         m_run.inFlight.insert(m_target);
     }
     void Run(const std::atomic<bool> &stop) override {
@@ -197,13 +199,18 @@ public:
     bool Done() override {
         Session &s = m_run.s;
         m_run.inFlight.erase(m_target);
-        if (m_opened != MemberFile::Opened::New)
-            return WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
-                               [&](lzh::ByteSink &sink, std::string &err) {
-                                   lzh::MemorySource src(m_packed.data(), m_packed.size());
-                                   return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
-                               });
+        if (m_opened != MemberFile::Opened::New) {
+            if (WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
+                            [&](lzh::ByteSink &sink, std::string &err) {
+                                lzh::MemorySource src(m_packed.data(), m_packed.size());
+                                return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
+                            }))
+                return true;
+            m_run.stoppedAt = m_order;
+            return false;
+        }
         if (m_result.written > 0 && !m_run.progress.Advance(m_h.Name(), m_result.written)) {
+            m_run.stoppedAt = m_order;
             m_file.Discard();
             s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
             return false;
@@ -231,6 +238,7 @@ private:
     std::string m_target, m_name;
     MemberFile m_file;
     FolderHold m_folder;  // the file's folder stays open while the job lives
+    std::size_t m_order;  // of the member's place
     std::vector<uint8_t> m_packed;
     MemberFile::Opened m_opened = MemberFile::Opened::Failed;
     lzh::DecodeResult m_result;
@@ -533,10 +541,14 @@ int ExtractArchive(Session &s) {
         const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
         if (!WriteMember(
                 run, h, place.folder, place.name, place.path, file, opened,
-                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); }))
+                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); })) {
+            run.stoppedAt = place.order;
             break;
+        }
     }
     pipeline.Drain();
+    // Folders made for the members from the cancel on go again where nothing was put in them.
+    if (run.stoppedAt != SIZE_MAX) places.RemoveEmptyMadeSince(run.stoppedAt);
     // Folder times last: writing files into a folder changes its time.
     for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetUnixTime(it->path, it->mtime);
     ReportUnmatched(s, used);

@@ -155,8 +155,9 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
     }
     const std::string dir = split == std::string::npos ? "" : name.substr(0, split + 1);
     std::string file = split == std::string::npos ? name : name.substr(split + 1);
-    if (!h.LinkTarget().empty()) {
-        // A link's target follows its name after a '|', with '/' between its folders.
+    if (!h.LinkTarget().empty() && h.level >= 1) {
+        // A link's target follows its name after a '|', with '/' between its folders (levels 1 and
+        // 2, which hold the Unix mode that makes the member a link).
         const std::size_t at = name.size() + 1;
         name += '|';
         name += h.LinkTarget();

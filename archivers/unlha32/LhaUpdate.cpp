@@ -503,6 +503,7 @@ int RenameInArchive(Session &s) {
         }
         MemberHeader nh = h;
         if (nh.level < 0) nh.level = 0;
+        if (nh.level == 0 && h.IsSymlink()) nh.level = 2;  // level 0 holds no mode: the link would be lost
         std::vector<uint8_t> header;
         bool fits = nh.SetTexts(a.texts, newNames[i], h.LinkTarget());  // the link stays
         if (fits && !BuildHeader(nh, header)) {

@@ -58,6 +58,29 @@ TEST(Header, EveryLevelRoundTripsNameTimeAttributeAndCrc) {
     }
 }
 
+// A symbolic link's target is written after its name (as a rename rewrites it) and read back apart.
+TEST(Header, LinkTargetsRoundTripAtLevelsOneAndTwo) {
+    for (int level : {1, 2}) {
+        MemberHeader h;
+        h.level = level;
+        h.methodId = "-lh0-";
+        h.os = kOsUnix;
+        h.SetUnixMode(0120777);
+        h.SetTexts(g_texts, "dir\\ln", "..\\\x95\x5C\\t.txt");
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BuildHeader(h, bytes)) << level;
+        bytes.push_back(0);
+        std::FILE *f = MemFile(bytes);
+        MemberHeader r;
+        std::string err;
+        ASSERT_EQ(ReadHeader(f, r, g_texts, err), HeaderStatus::Ok) << level << " " << err;
+        EXPECT_TRUE(r.IsSymlink()) << level;
+        EXPECT_EQ(r.Name(), "dir\\ln") << level;
+        EXPECT_EQ(r.LinkTarget(), "..\\\x95\x5C\\t.txt") << level;
+        std::fclose(f);
+    }
+}
+
 TEST(Header, DamagedHeadersAreRefused) {
     MemberHeader h;
     h.SetTexts(g_texts, "a.txt");
