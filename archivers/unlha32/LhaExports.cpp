@@ -34,8 +34,8 @@ void Fill(const unlha::MemberHeader &h, MemberInfo *info) {
     info->os_type = h.os;
     info->ratio =
         h.originalSize ? static_cast<uint16_t>(std::min<uint64_t>(h.packedSize * 1000 / h.originalSize, 65535)) : 0;
-    info->date = h.dosDate;
-    info->time = h.dosTime;
+    info->date = h.DosDate();
+    info->time = h.DosTime();
     std::string name = DisplayName(h.Name());
     if (h.IsDirectory()) name += '\\';
     std::size_t n = platform::SafeCut(name, sizeof info->file_name - 1);

@@ -156,7 +156,7 @@ bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::
     }
     uint32_t unixMode;
     const uint32_t attributes = FileAttributes(h, unixMode);
-    if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
+    if (!file.Commit(0, 0, attributes, true, unixMode, h.mtime)) {  // the exact time, not the DOS one
         s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
         return true;
     }
@@ -193,7 +193,7 @@ public:
         if (DecodeOutcome(m_h, m_result, nullptr) == 0 && !stop) {
             uint32_t unixMode;
             const uint32_t attributes = FileAttributes(m_h, unixMode);
-            m_finished = m_file.Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
+            m_finished = m_file.Finish(0, 0, attributes, true, unixMode, m_h.mtime);  // the exact time
         }
     }
     bool Done() override {

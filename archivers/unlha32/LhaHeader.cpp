@@ -59,6 +59,15 @@ void MethodIdText::assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), sizeof m_text - 1);
     std::memcpy(m_text, text.data(), n);
     std::memset(m_text + n, 0, sizeof m_text - n);
+    m_method = static_cast<uint8_t>(lzh::MethodFromId(std::string_view(m_text, n)));
+}
+
+uint16_t MemberHeader::DosDate() const {
+    return static_cast<uint16_t>((m_dosKept ? m_dosStamp : CalendarToDosStamp(mtime)) >> 16);
+}
+
+uint16_t MemberHeader::DosTime() const {
+    return static_cast<uint16_t>(m_dosKept ? m_dosStamp : CalendarToDosStamp(mtime));
 }
 
 bool MemberHeader::SetTexts(archivers::TextPool &pool, std::string_view name, std::string_view link) {
@@ -113,8 +122,6 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, archivers::TextPool &text
     h.crc = x.m_dataCrc;
     h.SetUnixMode(x.m_unixMode);
     if (level <= 1) {
-        h.dosTime = static_cast<uint16_t>(x.m_dosStamp);
-        h.dosDate = static_cast<uint16_t>(x.m_dosStamp >> 16);
         // Level 1: extended header 0x40 from MS-DOS outweighs the base header's byte.
         h.attribute = static_cast<uint8_t>(level == 1 ? x.m_attributeBits : x.m_baseAttribute);
         h.os = b[0] + 2 - b[21] >= 25 ? x.m_osId : kOsMsDos;
@@ -123,7 +130,12 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, archivers::TextPool &text
         h.os = x.m_osId;
     }
     h.mtime = x.m_unixTime ? static_cast<int64_t>(*x.m_unixTime) : x.m_stamp;
-    if (level == 2 || h.mtime != DosToUnix(h.dosDate, h.dosTime)) UnixToDos(h.mtime, h.dosDate, h.dosTime);
+    // Levels 0 and 1: the stored DOS stamp (m_stamp, in calendar seconds) stands unless an exact time
+    // differs from it.
+    if (level <= 1 && h.mtime == x.m_stamp) {
+        h.m_dosStamp = x.m_dosStamp;
+        h.m_dosKept = true;
+    }
     // The name as shown, and after a '|' the target of a symbolic link.
     std::string &name = x.m_name;
     BackslashSeparators(name);

@@ -20,7 +20,7 @@ inline constexpr uint8_t kOsMsDos = 'M';
 inline constexpr uint8_t kOsUnix = 'U';
 
 // The method field of a header ("-lh5-"), kept in the header itself: five characters, a longer
-// text is cut.
+// text is cut.  The method it names is found once, when it is set.
 class MethodIdText {
 public:
     MethodIdText(const char *text = "") { assign(text); }
@@ -32,9 +32,11 @@ public:
     std::size_t size() const { return std::char_traits<char>::length(m_text); }
     operator std::string_view() const { return {m_text, size()}; }
     friend std::string operator+(std::string a, const MethodIdText &m) { return a.append(m.c_str()); }
+    lzh::Method Method() const { return static_cast<lzh::Method>(m_method); }
 
 private:
     char m_text[6] = {};
+    uint8_t m_method = 0;
 };
 
 // One member header; the list of a large archive keeps one a member (64 bytes), its name and link
@@ -54,12 +56,14 @@ private:
     uint32_t m_headerLength = 0;  // bytes of the header, base and extended
     uint16_t m_nameLength = 0, m_linkLength = 0;
 
+    uint32_t m_dosStamp = 0;  // as stored (levels 0, 1), where it gives mtime: m_dosKept
+
 public:
-    uint16_t dosDate = 0, dosTime = 0;
     uint16_t crc = 0;
 
 private:
     uint16_t m_unixMode = 0;
+    bool m_dosKept = false;
 
 public:
     uint8_t attribute = 0x20;  // MS-DOS attribute bits
@@ -94,7 +98,11 @@ public:
     uint64_t DataOffset() const { return headerOffset + m_headerLength; }
     uint32_t HeaderLength() const { return m_headerLength; }
 
-    lzh::Method method() const { return lzh::MethodFromId(methodId); }
+    // The DOS date and time words: as stored where they give mtime, else mtime in local time.
+    uint16_t DosDate() const;
+    uint16_t DosTime() const;
+
+    lzh::Method method() const { return methodId.Method(); }
     bool IsDirectory() const { return method() == lzh::Method::Lhd || (attribute & 0x10); }
     bool IsSymlink() const { return m_hasUnixMode && ((m_unixMode & 0170000) == 0120000); }
 

@@ -52,8 +52,8 @@ TEST(Header, EveryLevelRoundTripsNameTimeAttributeAndCrc) {
         EXPECT_EQ(r.DataOffset() + 3 + 1, bytes.size());
         uint16_t d, t;
         UnixToDos(h.mtime, d, t);
-        EXPECT_EQ(r.dosDate, d);
-        EXPECT_EQ(r.dosTime, t);
+        EXPECT_EQ(r.DosDate(), d);
+        EXPECT_EQ(r.DosTime(), t);
         std::fclose(f);
     }
 }
