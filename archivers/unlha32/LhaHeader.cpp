@@ -55,6 +55,10 @@ const char *HeaderErrorText(int error) {
 
 }  // namespace
 
+MethodIdText::MethodIdText(lzh::Method method) : m_method(static_cast<uint8_t>(method)) {
+    std::memcpy(m_text, lzh::MethodId(method), sizeof m_text);
+}
+
 void MethodIdText::assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), sizeof m_text - 1);
     std::memcpy(m_text, text.data(), n);

@@ -24,6 +24,7 @@ inline constexpr uint8_t kOsUnix = 'U';
 class MethodIdText {
 public:
     MethodIdText(const char *text = "") { assign(text); }
+    MethodIdText(lzh::Method method);
     MethodIdText(std::string_view text) { assign(text); }
     void assign(std::string_view text);
     void assign(const char *text, std::size_t n) { assign(std::string_view(text, n)); }
@@ -75,7 +76,7 @@ private:
     bool m_hasUnixMode = false;
 
 public:
-    MethodIdText methodId = lzh::MethodId(lzh::Method::Lh5);
+    MethodIdText methodId = lzh::Method::Lh5;
 
     // CP932, '\' between folders; directories without a final '\'.  Valid while the pool the texts
     // were kept in lives.
