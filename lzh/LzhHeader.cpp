@@ -1,6 +1,7 @@
 #include "LzhHeader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "LzhCrc.h"
 #include "LzhTime.h"
@@ -129,7 +130,7 @@ bool ReadBaseLevel01(LzhHeaderInput &input, uint8_t *b, LzhHeader &h, int &error
     }
     h.m_packedSize -= extended;
     h.m_headerLength = end;
-    h.m_name = JoinName(names.directory, names.fileName);
+    h.m_name = JoinName(std::move(names.directory), names.fileName);
     return true;
 }
 
@@ -162,7 +163,7 @@ bool ReadLevel2(LzhHeaderInput &input, uint8_t *b, LzhHeader &h, int &error) {
         start += static_cast<int>(size);
         size = Get16(b + start - 2);
     }
-    h.m_name = JoinName(names.directory, names.fileName);
+    h.m_name = JoinName(std::move(names.directory), names.fileName);
     return true;
 }
 }  // namespace

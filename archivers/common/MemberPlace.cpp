@@ -34,8 +34,10 @@ std::vector<std::string_view> Parts(std::string_view rel) {
 enum class Opened { Folder, Link, Other };
 
 // Opens (creating when missing) the folder name inside parent without following a link.
-// replaceLink: a link standing there is removed and a real folder made instead.
-Opened OpenFolderIn(int parent, const std::string &name, bool replaceLink, int &fd) {
+// replaceLink: a link standing there is removed and a real folder made instead.  made: the
+// folder was made here.
+Opened OpenFolderIn(int parent, const std::string &name, bool replaceLink, int &fd, bool &made) {
+    made = false;
     for (int round = 0; round < 3; ++round) {
         fd = ::openat(parent, name.c_str(), kFolderFlags);
         if (fd >= 0) return Opened::Folder;
@@ -47,7 +49,10 @@ Opened OpenFolderIn(int parent, const std::string &name, bool replaceLink, int &
         } else if (errno != ENOENT) {
             return Opened::Other;
         }
-        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return Opened::Other;
+        if (::mkdirat(parent, name.c_str(), 0777) == 0)
+            made = true;
+        else if (errno != EEXIST)
+            return Opened::Other;
     }
     return Opened::Other;
 }
@@ -64,6 +69,7 @@ void MemberPlaces::CloseFrom(std::size_t level) {
 
 MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
     MemberPlace place;
+    place.order = m_prepared++;
     auto fail = [&](MemberPlace::Result result, std::string path) {
         CloseFrom(0);
         place.result = result;
@@ -103,11 +109,17 @@ MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
         if (!native || native->empty()) return fail(MemberPlace::Result::NoFolder, reached());
         const int parent = i ? m_open[i - 1].folder->fd : destFd;
         int fd = -1;
-        const Opened opened = OpenFolderIn(parent, *native, folderMember && i + 1 == folders, fd);
+        bool made = false;
+        const Opened opened = OpenFolderIn(parent, *native, folderMember && i + 1 == folders, fd, made);
         if (opened == Opened::Link) return fail(MemberPlace::Result::ThroughLink, reached());
         if (opened != Opened::Folder) return fail(MemberPlace::Result::NoFolder, reached());
         struct stat st {};
         ::fstat(fd, &st);
+        if (made) {
+            std::string path;
+            for (std::size_t k = 0; k < i; ++k) path.append(m_open[k].native).append(1, '/');
+            m_made.push_back({place.order, path + *native, uint64_t(st.st_dev), uint64_t(st.st_ino)});
+        }
         m_open.push_back({std::string(parts[i]), std::move(*native), std::make_shared<const OpenFolder>(fd),
                           uint64_t(st.st_dev), uint64_t(st.st_ino)});
     }
@@ -120,6 +132,31 @@ MemberPlace MemberPlaces::Prepare(std::string_view rel, bool folderMember) {
         place.name = std::move(*native);
     }
     return place;
+}
+
+void MemberPlaces::RemoveEmptyMadeSince(std::size_t order) {
+    CloseFrom(0);
+    if (!m_destFolder) return;
+    // The parents are opened one below the other without following links, as Prepare opens them:
+    // a link planted on the way since never leads the removal elsewhere.
+    while (!m_made.empty() && m_made.back().order >= order) {
+        const Made made = std::move(m_made.back());
+        m_made.pop_back();
+        std::vector<int> opened;
+        int parent = m_destFolder->fd;
+        std::size_t from = 0;
+        for (std::size_t slash; (slash = made.native.find('/', from)) != std::string::npos; from = slash + 1) {
+            parent = ::openat(parent, made.native.substr(from, slash - from).c_str(), kFolderFlags);
+            if (parent < 0) break;
+            opened.push_back(parent);
+        }
+        struct stat st {};
+        const std::string last = made.native.substr(from);
+        if (parent >= 0 && ::fstatat(parent, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            uint64_t(st.st_dev) == made.dev && uint64_t(st.st_ino) == made.ino)
+            ::unlinkat(parent, last.c_str(), AT_REMOVEDIR);  // refused where the folder holds anything
+        for (int fd : opened) ::close(fd);
+    }
 }
 
 std::string ThroughLinkNote(std::string_view memberName, std::string_view link) {

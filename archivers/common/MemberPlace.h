@@ -38,6 +38,7 @@ struct MemberPlace {
     int folder = -1;
     FolderHold hold;
     std::string name;
+    std::size_t order = 0;  // how many places were prepared before this one
 };
 
 class MemberPlaces {
@@ -55,16 +56,28 @@ public:
     // entry with one rename, which replaces the link).
     MemberPlace Prepare(std::string_view rel, bool folderMember);
 
+    // After a run stopped at the member of the place numbered order (MemberPlace::order): removes
+    // the folders that Prepare made for that place and later ones and that are empty now, deepest
+    // first.  A folder that stood before, or holds anything, stays; so does the destination.
+    void RemoveEmptyMadeSince(std::size_t order);
+
 private:
     struct Level {
         std::string part, native;  // the folder's DOS and native names
         FolderHold folder;
         uint64_t dev, ino;
     };
+    struct Made {
+        std::size_t order;
+        std::string native;  // below the destination, '/' between the parts
+        uint64_t dev, ino;
+    };
     void CloseFrom(std::size_t level);
     std::string m_dest;
     FolderHold m_destFolder;
     std::vector<Level> m_open;  // open folders below the destination, outermost first
+    std::vector<Made> m_made;   // folders made, in the order they were made
+    std::size_t m_prepared = 0;
 };
 
 // Output line for a member not written because a link stands on its way (CP932, ends in "\r\n").

@@ -11,6 +11,8 @@ namespace archivers {
 class TextPool {
 public:
     std::string_view Add(std::string_view text);
+    // Two texts kept one after the other: the view holds both (second from first.size() on).
+    std::string_view Add(std::string_view first, std::string_view second);
     void Clear();
 
 private:

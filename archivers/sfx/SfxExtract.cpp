@@ -144,17 +144,19 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
     for (;;) {
         if (fseeko(self, static_cast<off_t>(pos), SEEK_SET) != 0) break;
         unlha::MemberHeader h;
+        archivers::TextPool texts;  // of this member alone
         std::string err;
-        unlha::HeaderStatus hs = unlha::ReadHeader(self, h, err);
+        unlha::HeaderStatus hs = unlha::ReadHeader(self, h, texts, err);
         if (hs == unlha::HeaderStatus::End) break;
         if (hs == unlha::HeaderStatus::Bad) {
             std::fprintf(stderr, "書庫が壊れています: %s\n", err.c_str());
             return 2;
         }
-        pos = h.dataOffset + h.packedSize;
+        pos = h.DataOffset() + h.packedSize;
         bool changed = false;
-        std::string rel = SafeRelativePath(st.withPaths ? h.name : h.name.substr(h.name.rfind('\\') + 1), changed);
-        std::string shown = ToUtf8(h.name);
+        const std::string name(h.Name());
+        std::string rel = SafeRelativePath(st.withPaths ? name : name.substr(name.rfind('\\') + 1), changed);
+        std::string shown = ToUtf8(name);
         if (st.listOnly) {
             std::printf("%10llu  %s  %s\n", static_cast<unsigned long long>(h.originalSize), h.methodId.c_str(),
                         shown.c_str());
@@ -213,7 +215,7 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         FileSource src(self);
         FdSink fileSink(fd);
         NullSink nullSink;
-        fseeko(self, static_cast<off_t>(h.dataOffset), SEEK_SET);
+        fseeko(self, static_cast<off_t>(h.DataOffset()), SEEK_SET);
         lzh::DecodeResult r = lzh::Decode(h.method(), src, h.packedSize, h.originalSize,
                                           st.testOnly ? static_cast<lzh::ByteSink &>(nullSink) : fileSink);
         bool ok = r.status == lzh::DecodeStatus::Ok && (!h.hasCrc || r.crc == h.crc);
@@ -235,7 +237,7 @@ int ExtractAppended(std::FILE *self, uint64_t firstHeader, const Settings &st) {
         mode_t mask = ::umask(022);
         ::umask(mask);
         // The stored permission bits (or 0666) through the umask; read-only loses every write bit.
-        const mode_t stored = (h.unixMode && h.os != unlha::kOsMsDos) ? (*h.unixMode & 0777) : 0;
+        const mode_t stored = h.os != unlha::kOsMsDos ? (h.UnixMode().value_or(0) & 0777) : 0;
         mode_t mode = (stored ? stored : 0666) & ~mask;
         if (h.attribute & 0x01) mode &= ~0222;
         ::chmod(temp.c_str(), mode);

@@ -70,19 +70,19 @@ int ReadArchive(const std::string &dosPath, Archive &a) {
         if (!SkipTo(f.get(), pos)) break;
         MemberHeader h;
         std::string err;
-        HeaderStatus st = ReadHeader(f.get(), h, err);
+        HeaderStatus st = ReadHeader(f.get(), h, a.texts, err);
         if (st == HeaderStatus::End) break;
         if (st == HeaderStatus::Bad) {
             a.error = platform::Sjis("ヘッダが壊れています (") + err + ")";
             a.errorCode = err.find("CRC") != std::string::npos ? kErrHeaderCrc : kErrHeaderBroken;
             return a.members.empty() ? a.errorCode : 0;
         }
-        if (h.dataOffset + h.packedSize > a.fileSize) {
-            a.error = platform::Sjis("書庫が途中で切れています: ") + h.name;
+        if (h.DataOffset() + h.packedSize > a.fileSize) {
+            a.error = platform::Sjis("書庫が途中で切れています: ").append(h.Name());
             a.errorCode = kErrEof;
             return a.members.empty() ? a.errorCode : 0;
         }
-        pos = h.dataOffset + h.packedSize;
+        pos = h.DataOffset() + h.packedSize;
         a.end = pos;
         a.members.push_back(std::move(h));
     }
@@ -116,26 +116,26 @@ int ExtractMemberData(ArchiveReader &reader, const MemberHeader &h, lzh::ByteSin
         error = platform::Sjis("対応していない圧縮法です: ") + h.methodId;
         return kErrMethod;
     }
-    PlaceSource src(reader, h.dataOffset, h.packedSize);
+    PlaceSource src(reader, h.DataOffset(), h.packedSize);
     return DecodeOutcome(h, DecodeMember(h, src, sink), &error);
 }
 
 void PackMember(lzh::Method method, const std::vector<uint8_t> &data, MemberHeader &h, std::vector<uint8_t> &packed,
                 int threads) {
-    h.originalSize = data.size();
+    h.originalSize = static_cast<uint32_t>(data.size());  // the caller refuses larger files
     h.crc = UpdateCrc16Fast(0, data.data(), data.size());
     h.hasCrc = true;
     if (method != lzh::Method::Lh0 && !data.empty()) {
         packed = lzh::Encode(method, data.data(), data.size(), threads);
         if (packed.size() < data.size()) {
             h.methodId = lzh::MethodId(method);
-            h.packedSize = packed.size();
+            h.packedSize = static_cast<uint32_t>(packed.size());
             return;
         }
     }
     packed = data;
     h.methodId = "-lh0-";
-    h.packedSize = packed.size();
+    h.packedSize = static_cast<uint32_t>(packed.size());
 }
 
 bool ArchiveWriter::Open(const std::string &dosTarget) {
@@ -168,7 +168,7 @@ bool ArchiveWriter::Add(const MemberHeader &h, const std::vector<uint8_t> &packe
     std::vector<uint8_t> header;
     if (!BuildHeader(h, header)) {
         m_failed = true;
-        m_error = platform::Sjis("ファイル名が長すぎます: ") + h.name;
+        m_error = platform::Sjis("ファイル名が長すぎます: ").append(h.Name());
         return false;
     }
     return WriteRaw(header.data(), header.size()) && WriteRaw(packed.data(), packed.size());
@@ -186,7 +186,7 @@ bool ArchiveWriter::AddFile(MemberHeader &h, std::FILE *in, lzh::Method method,
     std::vector<uint8_t> header;
     if (!BuildHeader(h, header)) {
         m_failed = true;
-        m_error = platform::Sjis("ファイル名が長すぎます: ") + h.name;
+        m_error = platform::Sjis("ファイル名が長すぎます: ").append(h.Name());
         return false;
     }
     const off_t headerAt = ftello(m_file);
@@ -236,14 +236,14 @@ bool ArchiveWriter::AddFile(MemberHeader &h, std::FILE *in, lzh::Method method,
         m_failed = true;
         return false;
     }
-    h.originalSize = source.read;
+    h.originalSize = static_cast<uint32_t>(source.read);  // a larger file stopped the source
     h.crc = source.crc;
     if (packed) {
-        h.packedSize = sink.written;
+        h.packedSize = static_cast<uint32_t>(sink.written);  // less than what was read
     } else {
         // Stored: the file once more, over what was written, and the rest cut off.
         h.methodId = "-lh0-";
-        h.packedSize = source.read;
+        h.packedSize = static_cast<uint32_t>(source.read);
         if (std::fflush(m_file) != 0 || !Seek(m_file, dataAt) || std::fseek(in, 0, SEEK_SET) != 0) {
             m_failed = true;
             m_error = platform::Sjis("書き込めません");
@@ -296,7 +296,7 @@ bool ArchiveWriter::CopyRange(std::FILE *from, uint64_t offset, uint64_t size) {
 }
 
 bool ArchiveWriter::Copy(std::FILE *from, const MemberHeader &h) {
-    return CopyRange(from, h.headerOffset, h.dataOffset - h.headerOffset + h.packedSize);
+    return CopyRange(from, h.headerOffset, uint64_t{h.HeaderLength()} + h.packedSize);
 }
 
 bool ArchiveWriter::Commit(bool endMark) {

@@ -19,6 +19,7 @@ struct Archive {
     uint64_t end = 0;          // position after the last member (before the end mark)
     uint64_t fileSize = 0;
     std::deque<MemberHeader> members;  // grows without moving what was read (a peak of one list)
+    archivers::TextPool texts;         // the members' names and link targets
     std::string error;                 // set when the member list ended at damage
     int errorCode = 0;
 };

@@ -15,26 +15,26 @@ using namespace archivers;
 
 namespace {
 
-std::string FileNameOf(const std::string &memberName) {
+std::string_view FileNameOf(std::string_view memberName) {
     std::size_t sep = platform::LastSeparator(memberName);
-    return sep == std::string::npos ? memberName : memberName.substr(sep + 1);
+    return sep == std::string_view::npos ? memberName : memberName.substr(sep + 1);
 }
 
-bool HasSeparator(const std::string &s) { return platform::LastSeparator(s) != std::string::npos; }
+bool HasSeparator(std::string_view s) { return platform::LastSeparator(s) != std::string_view::npos; }
 
-std::string WithoutFinalSeparators(std::string s) {
-    while (!s.empty() && s.back() == '\\' && !platform::IsTrailPosition(s, s.size() - 1)) s.pop_back();
+std::string_view WithoutFinalSeparators(std::string_view s) {
+    while (!s.empty() && s.back() == '\\' && !platform::IsTrailPosition(s, s.size() - 1)) s.remove_suffix(1);
     return s;
 }
 
 // A plain name selects that member only (a folder's tree needs "dir\*.*"); a pattern matches as
 // the wildcard rules say.
-bool MatchName(const std::string &pattern, const std::string &member) {
+bool MatchName(std::string_view pattern, std::string_view member) {
     if (HasWildcard(pattern)) return MatchWildcard(pattern, member);
     return MatchWildcard(WithoutFinalSeparators(pattern), WithoutFinalSeparators(member));
 }
 
-bool MatchOne(int pathMatch, const std::string &pattern, const std::string &member) {
+bool MatchOne(int pathMatch, std::string_view pattern, std::string_view member) {
     if (MatchName(pattern, member)) return true;
     return pathMatch == 0 && !HasSeparator(pattern) && MatchName(pattern, FileNameOf(member));
 }
@@ -47,32 +47,22 @@ std::string DefaultExtension(std::string path) {
 
 }  // namespace
 
-std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::string> &memberNames,
-                                       std::vector<bool> *nameUsed) {
-    return SelectMembers(
-        s, memberNames.size(), [&](std::size_t i) -> const std::string & { return memberNames[i]; }, nameUsed);
-}
-
-std::vector<std::size_t> SelectMembers(const Session &s, std::size_t count,
-                                       const std::function<const std::string &(std::size_t)> &name,
-                                       std::vector<bool> *nameUsed) {
-    std::vector<std::size_t> out;
-    if (s.names.empty()) out.reserve(count);  // every member: no room to spare
+MemberSelection SelectMembers(const Session &s, std::size_t count,
+                              const std::function<std::string_view(std::size_t)> &name, std::vector<bool> *nameUsed) {
     if (nameUsed) nameUsed->assign(s.names.size(), false);
+    if (s.names.empty()) return MemberSelection::Every(count);
+    std::vector<std::string> patterns;
+    for (const NameSpec &n : s.names) patterns.push_back(platform::ToBackslashes(n.Full()));
+    MemberSelection out;
     for (std::size_t i = 0; i < count; ++i) {
-        if (s.names.empty()) {
-            out.push_back(i);
-            continue;
-        }
         bool hit = false;
-        for (std::size_t k = 0; k < s.names.size(); ++k) {
-            std::string pattern = platform::ToBackslashes(s.names[k].Full());
-            if (MatchOne(s.opt.pathMatch, pattern, name(i))) {
+        for (std::size_t k = 0; k < patterns.size(); ++k) {
+            if (MatchOne(s.opt.pathMatch, patterns[k], name(i))) {
                 hit = true;
                 if (nameUsed) (*nameUsed)[k] = true;
             }
         }
-        if (hit) out.push_back(i);
+        if (hit) out.Add(i);
     }
     return out;
 }

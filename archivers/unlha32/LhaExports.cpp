@@ -34,9 +34,9 @@ void Fill(const unlha::MemberHeader &h, MemberInfo *info) {
     info->os_type = h.os;
     info->ratio =
         h.originalSize ? static_cast<uint16_t>(std::min<uint64_t>(h.packedSize * 1000 / h.originalSize, 65535)) : 0;
-    info->date = h.dosDate;
-    info->time = h.dosTime;
-    std::string name = DisplayName(h.name);
+    info->date = h.DosDate();
+    info->time = h.DosTime();
+    std::string name = DisplayName(h.Name());
     if (h.IsDirectory()) name += '\\';
     std::size_t n = platform::SafeCut(name, sizeof info->file_name - 1);
     std::memcpy(info->file_name, name.data(), n);
@@ -48,7 +48,7 @@ void Fill(const unlha::MemberHeader &h, MemberInfo *info) {
 int Advance(OpenedArchive *a, MemberInfo *info) {
     while (a->next < a->archive.members.size()) {
         const unlha::MemberHeader &h = a->archive.members[a->next++];
-        if (a->pattern.empty() || a->pattern == "*" || a->pattern == "*.*" || MatchMemberName(a->pattern, h.name)) {
+        if (a->pattern.empty() || a->pattern == "*" || a->pattern == "*.*" || MatchMemberName(a->pattern, h.Name())) {
             if (info) Fill(h, info);
             return 0;
         }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -27,9 +28,9 @@ using namespace archivers;
 
 namespace {
 
-std::vector<std::size_t> Select(const Session &s, const Archive &a, std::vector<bool> &used) {
+MemberSelection Select(const Session &s, const Archive &a, std::vector<bool> &used) {
     return SelectMembers(
-        s, a.members.size(), [&](std::size_t i) -> const std::string & { return a.members[i].name; }, &used);
+        s, a.members.size(), [&](std::size_t i) { return a.members[i].Name(); }, &used);
 }
 
 // Opens the archive and reports a failure; false when nothing can be done.
@@ -84,6 +85,7 @@ struct ExtractRun {
     uint32_t umask;
     uint64_t done = 0;                         // members written
     std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
+    std::size_t stoppedAt = SIZE_MAX;          // a cancel: the place (MemberPlace::order) it met
 };
 
 // Whether rel (below dest) or a folder on its way is the target of a member still in flight.
@@ -96,7 +98,7 @@ bool MeetsInFlight(const std::unordered_set<std::string> &inFlight, const std::s
 
 // The attributes and Unix mode an extracted member's file gets.
 uint32_t FileAttributes(const MemberHeader &h, uint32_t &unixMode) {
-    unixMode = h.unixMode && h.os != kOsMsDos ? *h.unixMode : 0;
+    unixMode = h.os != kOsMsDos ? h.UnixMode().value_or(0) : 0;
     // A Unix mode without the owner's write bit is read-only, whatever the attribute byte says.
     uint32_t attributes = h.attribute;
     if (unixMode && !(unixMode & 0200)) attributes |= platform::FILE_ATTRIBUTE_READONLY;
@@ -139,7 +141,7 @@ bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::
         return true;
     }
     FileSink fileSink(file);
-    ProgressSink sink(fileSink, run.progress, h.name);
+    ProgressSink sink(fileSink, run.progress, h.Name());
     std::string err;
     int rc = decode(sink, err);
     if (run.progress.Cancelled()) {
@@ -149,12 +151,12 @@ bool WriteMember(ExtractRun &run, const MemberHeader &h, int folder, const std::
     }
     if (rc) {
         file.Discard();
-        s.Fail(rc, h.name + " : " + err);
+        s.Fail(rc, std::string(h.Name()) + " : " + err);
         return true;
     }
     uint32_t unixMode;
     const uint32_t attributes = FileAttributes(h, unixMode);
-    if (!file.Commit(h.dosDate, h.dosTime, attributes, true, unixMode, h.mtime)) {
+    if (!file.Commit(0, 0, attributes, true, unixMode, h.mtime)) {  // the exact time, not the DOS one
         s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + target);
         return true;
     }
@@ -170,7 +172,7 @@ class MemberJob : public MemberPipeline::Job {
 public:
     MemberJob(ExtractRun &run, const MemberHeader &h, const MemberPlace &place, std::vector<uint8_t> packed)
         : m_run(run), m_h(h), m_target(place.path), m_name(place.name), m_file(run.umask), m_folder(place.hold),
-          m_packed(std::move(packed)) {
+          m_order(place.order), m_packed(std::move(packed)) {
         m_run.inFlight.insert(m_target);
     }
     void Run(const std::atomic<bool> &stop) override {
@@ -191,19 +193,24 @@ public:
         if (DecodeOutcome(m_h, m_result, nullptr) == 0 && !stop) {
             uint32_t unixMode;
             const uint32_t attributes = FileAttributes(m_h, unixMode);
-            m_finished = m_file.Finish(m_h.dosDate, m_h.dosTime, attributes, true, unixMode, m_h.mtime);
+            m_finished = m_file.Finish(0, 0, attributes, true, unixMode, m_h.mtime);  // the exact time
         }
     }
     bool Done() override {
         Session &s = m_run.s;
         m_run.inFlight.erase(m_target);
-        if (m_opened != MemberFile::Opened::New)
-            return WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
-                               [&](lzh::ByteSink &sink, std::string &err) {
-                                   lzh::MemorySource src(m_packed.data(), m_packed.size());
-                                   return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
-                               });
-        if (m_result.written > 0 && !m_run.progress.Advance(m_h.name, m_result.written)) {
+        if (m_opened != MemberFile::Opened::New) {
+            if (WriteMember(m_run, m_h, m_folder->fd, m_name, m_target, m_file, m_opened,
+                            [&](lzh::ByteSink &sink, std::string &err) {
+                                lzh::MemorySource src(m_packed.data(), m_packed.size());
+                                return DecodeOutcome(m_h, DecodeMember(m_h, src, sink), &err);
+                            }))
+                return true;
+            m_run.stoppedAt = m_order;
+            return false;
+        }
+        if (m_result.written > 0 && !m_run.progress.Advance(m_h.Name(), m_result.written)) {
+            m_run.stoppedAt = m_order;
             m_file.Discard();
             s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
             return false;
@@ -211,7 +218,7 @@ public:
         std::string err;
         if (int rc = DecodeOutcome(m_h, m_result, &err)) {
             m_file.Discard();
-            s.Fail(rc, m_h.name + " : " + err);
+            s.Fail(rc, std::string(m_h.Name()) + " : " + err);
         } else if (!m_finished || !m_file.Publish()) {
             s.Fail(kErrCannotWrite, platform::Sjis("書き込めません: ") + m_target);
         } else {
@@ -231,6 +238,7 @@ private:
     std::string m_target, m_name;
     MemberFile m_file;
     FolderHold m_folder;  // the file's folder stays open while the job lives
+    std::size_t m_order;  // of the member's place
     std::vector<uint8_t> m_packed;
     MemberFile::Opened m_opened = MemberFile::Opened::Failed;
     lzh::DecodeResult m_result;
@@ -253,15 +261,15 @@ public:
         std::vector<uint8_t>().swap(m_packed);
     }
     bool Done() override {
-        if (m_result.written > 0 && !m_progress.Advance(m_h.name, m_result.written)) {
+        if (m_result.written > 0 && !m_progress.Advance(m_h.Name(), m_result.written)) {
             m_s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
             return false;
         }
         std::string err;
         if (int rc = DecodeOutcome(m_h, m_result, &err))
-            m_s.Fail(rc, m_h.name + " : " + err);
+            m_s.Fail(rc, std::string(m_h.Name()) + " : " + err);
         else if (m_s.opt.progressLines > 0)
-            m_s.Say(m_h.name + " : OK");
+            m_s.Say(std::string(m_h.Name()) + " : OK");
         return true;
     }
     void Discard() override {}
@@ -279,7 +287,7 @@ private:
 std::optional<std::vector<uint8_t>> PackedForWorker(ArchiveReader &reader, const MemberHeader &h) {
     if (!MemberPipeline::Suits(h.packedSize, h.originalSize) || h.method() == lzh::Method::Unknown) return {};
     std::vector<uint8_t> packed(h.packedSize);
-    if (!packed.empty() && !reader.ReadAt(h.dataOffset, packed.data(), packed.size())) return {};
+    if (!packed.empty() && !reader.ReadAt(h.DataOffset(), packed.data(), packed.size())) return {};
     return packed;
 }
 
@@ -330,9 +338,9 @@ int ListArchive(Session &s) {
                       static_cast<unsigned long long>(h.originalSize), static_cast<unsigned long long>(h.packedSize),
                       Ratio(h.packedSize, h.originalSize).c_str(), tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday,
                       tm.tm_hour, tm.tm_min, tm.tm_sec, AttributeText(h.attribute).c_str(), h.methodId.c_str(), h.crc);
-        std::string name = DisplayName(h.name);
+        std::string name = DisplayName(h.Name());
         if (h.IsDirectory()) name += '\\';
-        if (h.IsSymlink()) name += " -> " + DisplayName(h.linkTarget);
+        if (h.IsSymlink()) name += " -> " + DisplayName(h.LinkTarget());
         s.Say(line + name);
         total += h.originalSize;
         packed += h.packedSize;
@@ -376,7 +384,7 @@ int TestArchive(Session &s) {
             }
         if (!pipeline.Drain()) break;
         NullSink null;
-        ProgressSink sink(null, progress, h.name);
+        ProgressSink sink(null, progress, h.Name());
         std::string err;
         int rc = ExtractMemberData(reader, h, sink, err);
         if (progress.Cancelled()) {
@@ -384,9 +392,9 @@ int TestArchive(Session &s) {
             break;
         }
         if (rc) {
-            s.Fail(rc, h.name + " : " + err);
+            s.Fail(rc, std::string(h.Name()) + " : " + err);
         } else if (s.opt.progressLines > 0) {
-            s.Say(h.name + " : OK");
+            s.Say(std::string(h.Name()) + " : OK");
         }
     }
     pipeline.Drain();
@@ -449,8 +457,8 @@ int ExtractArchive(Session &s) {
         const MemberHeader &h = a.members[i];
         if (!withPaths && h.IsDirectory()) continue;
         // Control characters never reach a file name on disk (nor the output text).
-        const std::string stored = withPaths ? h.name : platform::FileNamePart(h.name);
-        const std::string shown = DisplayName(h.name);
+        const std::string stored = withPaths ? std::string(h.Name()) : platform::FileNamePart(h.Name());
+        const std::string shown = DisplayName(h.Name());
         std::string name = DisplayName(stored);
         if (name != stored) {
             if (!pipeline.Drain()) break;
@@ -496,12 +504,13 @@ int ExtractArchive(Session &s) {
         if (h.IsSymlink()) {
             if (!pipeline.Drain()) break;
             // Only links that stay below the destination by their text are made.
-            const std::string &link = h.linkTarget;
+            const std::string link(h.LinkTarget());
             auto confinedLink = ConfineMemberPath(link);
             bool safe = confinedLink && !confinedLink->changed && link.find("..") == std::string::npos;
             auto nativeTarget = platform::ToNativePath(target);
             if (!safe || !nativeTarget) {
-                s.Say(h.name + " -> " + link + platform::Sjis(" : 書き出し先の外を指すリンクは作りませんでした"));
+                s.Say(std::string(h.Name()) + " -> " + link +
+                      platform::Sjis(" : 書き出し先の外を指すリンクは作りませんでした"));
                 s.warning = true;
                 continue;
             }
@@ -532,10 +541,14 @@ int ExtractArchive(Session &s) {
         const MemberFile::Opened opened = file.OpenNew(place.folder, place.name);
         if (!WriteMember(
                 run, h, place.folder, place.name, place.path, file, opened,
-                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); }))
+                [&](lzh::ByteSink &sink, std::string &err) { return ExtractMemberData(reader, h, sink, err); })) {
+            run.stoppedAt = place.order;
             break;
+        }
     }
     pipeline.Drain();
+    // Folders made for the members from the cancel on go again where nothing was put in them.
+    if (run.stoppedAt != SIZE_MAX) places.RemoveEmptyMadeSince(run.stoppedAt);
     // Folder times last: writing files into a folder changes its time.
     for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetUnixTime(it->path, it->mtime);
     ReportUnmatched(s, used);

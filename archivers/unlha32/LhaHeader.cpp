@@ -14,8 +14,7 @@ namespace {
 bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Turns the '/' separators of a header name into '\' (a trail byte is never a separator).
-std::string BackslashSeparators(const std::string &s) {
-    std::string r = s;
+void BackslashSeparators(std::string &r) {
     for (std::size_t i = 0; i < r.size(); ++i) {
         uint8_t c = static_cast<uint8_t>(r[i]);
         if (IsLead(c) && i + 1 < r.size())
@@ -23,20 +22,11 @@ std::string BackslashSeparators(const std::string &s) {
         else if (c == '/' || c == 0xFF)
             r[i] = '\\';
     }
-    return r;
 }
 
 bool LooksLikeMethod(const uint8_t *p) {
     return p[0] == '-' && p[4] == '-' && (p[1] == 'l' || p[1] == 'p') && p[2] >= '0' && p[2] <= 'z' && p[3] >= '0' &&
            p[3] <= 'z';
-}
-
-void SplitLink(MemberHeader &h) {
-    if (!h.IsSymlink()) return;
-    std::size_t bar = h.name.find('|');
-    if (bar == std::string::npos) return;
-    h.linkTarget = h.name.substr(bar + 1);
-    h.name.resize(bar);
 }
 
 // Reads header bytes from the file, counting them.
@@ -65,28 +55,32 @@ const char *HeaderErrorText(int error) {
 
 }  // namespace
 
+MethodIdText::MethodIdText(lzh::Method method) : m_method(static_cast<uint8_t>(method)) {
+    std::memcpy(m_text, lzh::MethodId(method), sizeof m_text);
+}
+
 void MethodIdText::assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), sizeof m_text - 1);
     std::memcpy(m_text, text.data(), n);
     std::memset(m_text + n, 0, sizeof m_text - n);
+    m_method = static_cast<uint8_t>(lzh::MethodFromId(std::string_view(m_text, n)));
 }
 
-LinkTarget &LinkTarget::operator=(const LinkTarget &other) {
-    if (this != &other) m_text = other.m_text ? std::make_unique<std::string>(*other.m_text) : nullptr;
-    return *this;
+uint16_t MemberHeader::DosDate() const {
+    return static_cast<uint16_t>((m_dosKept ? m_dosStamp : CalendarToDosStamp(mtime)) >> 16);
 }
 
-LinkTarget &LinkTarget::operator=(std::string target) {
-    if (target.empty())
-        m_text.reset();
-    else
-        m_text = std::make_unique<std::string>(std::move(target));
-    return *this;
+uint16_t MemberHeader::DosTime() const {
+    return static_cast<uint16_t>(m_dosKept ? m_dosStamp : CalendarToDosStamp(mtime));
 }
 
-const std::string &LinkTarget::str() const {
-    static const std::string none;
-    return m_text ? *m_text : none;
+bool MemberHeader::SetTexts(archivers::TextPool &pool, std::string_view name, std::string_view link) {
+    constexpr std::size_t kMost = 0xFFFF;
+    if (name.size() > kMost || link.size() > kMost) return false;
+    m_text = pool.Add(name, link).data();
+    m_nameLength = static_cast<uint16_t>(name.size());
+    m_linkLength = static_cast<uint16_t>(link.size());
+    return true;
 }
 
 int64_t DosToUnix(uint16_t date, uint16_t time) { return DosStampToCalendar(uint32_t{date} << 16 | time); }
@@ -97,7 +91,7 @@ void UnixToDos(int64_t t, uint16_t &date, uint16_t &time) {
     time = static_cast<uint16_t>(stamp);
 }
 
-HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
+HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, archivers::TextPool &texts, std::string &error) {
     h = MemberHeader{};
     const long start = std::ftell(f);
     h.headerOffset = start < 0 ? 0 : static_cast<uint64_t>(start);
@@ -130,10 +124,8 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
     h.level = level;
     h.hasCrc = x.m_level != -1;
     h.crc = x.m_dataCrc;
-    h.unixMode = x.m_unixMode;
+    h.SetUnixMode(x.m_unixMode);
     if (level <= 1) {
-        h.dosTime = static_cast<uint16_t>(x.m_dosStamp);
-        h.dosDate = static_cast<uint16_t>(x.m_dosStamp >> 16);
         // Level 1: extended header 0x40 from MS-DOS outweighs the base header's byte.
         h.attribute = static_cast<uint8_t>(level == 1 ? x.m_attributeBits : x.m_baseAttribute);
         h.os = b[0] + 2 - b[21] >= 25 ? x.m_osId : kOsMsDos;
@@ -142,18 +134,31 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, std::string &error) {
         h.os = x.m_osId;
     }
     h.mtime = x.m_unixTime ? static_cast<int64_t>(*x.m_unixTime) : x.m_stamp;
-    if (level == 2 || h.mtime != DosToUnix(h.dosDate, h.dosTime)) UnixToDos(h.mtime, h.dosDate, h.dosTime);
-    h.name = BackslashSeparators(x.m_name);
-    SplitLink(h);
-    while (!h.name.empty() && h.name.back() == '\\') h.name.pop_back();
-    h.dataOffset = h.headerOffset + uint64_t(x.m_headerLength);
+    // Levels 0 and 1: the stored DOS stamp (m_stamp, in calendar seconds) stands unless an exact time
+    // differs from it.
+    if (level <= 1 && h.mtime == x.m_stamp) {
+        h.m_dosStamp = x.m_dosStamp;
+        h.m_dosKept = true;
+    }
+    // The name as shown, and after a '|' the target of a symbolic link.
+    std::string &name = x.m_name;
+    BackslashSeparators(name);
+    std::string_view shown = name, link;
+    if (h.IsSymlink())
+        if (const std::size_t bar = shown.find('|'); bar != std::string_view::npos) {
+            link = shown.substr(bar + 1);
+            shown = shown.substr(0, bar);
+        }
+    while (!shown.empty() && shown.back() == '\\') shown.remove_suffix(1);
+    h.SetTexts(texts, shown, link);  // a header holds less than the most a text may have
+    h.m_headerLength = static_cast<uint32_t>(x.m_headerLength);
     return HeaderStatus::Ok;
 }
 
 bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
     out.clear();
     // Folder and file part of the name.
-    std::string name = h.name;
+    std::string name(h.Name());
     if (h.IsDirectory() && !name.empty()) name += '\\';
     std::size_t split = std::string::npos;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -165,15 +170,29 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
         if (c == '\\') split = i;
     }
     const std::string dir = split == std::string::npos ? "" : name.substr(0, split + 1);
-    const std::string file = split == std::string::npos ? name : name.substr(split + 1);
-    if (h.packedSize > 0xFFFFFFFFu || h.originalSize > 0xFFFFFFFFu) return false;
+    std::string file = split == std::string::npos ? name : name.substr(split + 1);
+    if (!h.LinkTarget().empty() && h.level >= 1) {
+        // A link's target follows its name after a '|', with '/' between its folders (levels 1 and
+        // 2, which hold the Unix mode that makes the member a link).
+        const std::size_t at = name.size() + 1;
+        name += '|';
+        name += h.LinkTarget();
+        for (std::size_t i = at; i < name.size(); ++i) {
+            if (IsLead(static_cast<uint8_t>(name[i])) && i + 1 < name.size())
+                ++i;
+            else if (name[i] == '\\')
+                name[i] = '/';
+        }
+        file += name.substr(at - 1);
+    }
     if (h.methodId.size() != 5) return false;
 
+    const std::optional<uint32_t> mode = h.UnixMode();
     LzhHeaderLayout layout;
     layout.level = h.level;
     layout.methodId = h.methodId.c_str();
-    layout.packedSize = static_cast<uint32_t>(h.packedSize);
-    layout.unpackedSize = static_cast<uint32_t>(h.originalSize);
+    layout.packedSize = h.packedSize;
+    layout.unpackedSize = h.originalSize;
     layout.dataCrc = h.crc;
     layout.osId = h.os;
     std::string dirField;  // separators as 0xFF; a trail byte 0x5C stays
@@ -199,9 +218,9 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
             if (!dirField.empty()) layout.extended.push_back({0x02, dirField});
             if (h.attribute != 0x20)
                 layout.extended.push_back({0x40, std::string{static_cast<char>(h.attribute), '\0'}});
-            if (h.unixMode)
+            if (mode)
                 layout.extended.push_back(
-                    {0x50, std::string{static_cast<char>(*h.unixMode & 0xFF), static_cast<char>(*h.unixMode >> 8)}});
+                    {0x50, std::string{static_cast<char>(*mode & 0xFF), static_cast<char>(*mode >> 8)}});
         }
     } else {
         layout.timeField = static_cast<uint32_t>(h.mtime);
@@ -211,9 +230,9 @@ bool BuildHeader(const MemberHeader &h, std::vector<uint8_t> &out) {
         layout.extended.push_back({0x01, file});
         if (!dirField.empty()) layout.extended.push_back({0x02, dirField});
         layout.extended.push_back({0x40, std::string{static_cast<char>(h.attribute), '\0'}});
-        if (h.unixMode)
+        if (mode)
             layout.extended.push_back(
-                {0x50, std::string{static_cast<char>(*h.unixMode & 0xFF), static_cast<char>(*h.unixMode >> 8)}});
+                {0x50, std::string{static_cast<char>(*mode & 0xFF), static_cast<char>(*mode >> 8)}});
     }
     static thread_local std::vector<uint8_t> buffer(kLzhHeaderBufferSize);
     LzhComposedHeader composed;
@@ -262,10 +281,11 @@ std::optional<uint64_t> FindSfxMark(std::FILE *f) {
 bool ValidCandidate(std::FILE *f, uint64_t pos) {
     std::fseek(f, static_cast<long>(pos), SEEK_SET);
     MemberHeader h;
+    archivers::TextPool texts;
     std::string err;
-    if (ReadHeader(f, h, err) != HeaderStatus::Ok) return false;
+    if (ReadHeader(f, h, texts, err) != HeaderStatus::Ok) return false;
     if (pos == 0) return true;
-    uint64_t next = h.dataOffset + h.packedSize;
+    uint64_t next = h.DataOffset() + h.packedSize;
     if (std::fseek(f, static_cast<long>(next), SEEK_SET) != 0) return false;
     int c = std::fgetc(f);
     if (c == EOF) return true;
@@ -277,7 +297,7 @@ bool ValidCandidate(std::FILE *f, uint64_t pos) {
     }
     std::fseek(f, static_cast<long>(next), SEEK_SET);
     MemberHeader n;
-    return ReadHeader(f, n, err) == HeaderStatus::Ok;
+    return ReadHeader(f, n, texts, err) == HeaderStatus::Ok;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ public:
 private:
     lzh::ByteSink &m_inner;
     CommandProgress &m_progress;
-    std::string m_member;
+    std::string_view m_member;  // the member's name, kept by the archive
 };
 
 }  // namespace unlha

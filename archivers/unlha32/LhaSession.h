@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LhaOptions.h"
@@ -48,12 +49,46 @@ int DeleteFromArchive(Session &s);
 int RenameInArchive(Session &s);
 int MakeSelfExtracting(Session &s);
 
-// Member selection by the command's names (all members when none are given).
-std::vector<std::size_t> SelectMembers(const Session &s, const std::vector<std::string> &memberNames,
-                                       std::vector<bool> *nameUsed = nullptr);
-// The same over count names given by name(i), without a copy of them.
-std::vector<std::size_t> SelectMembers(const Session &s, std::size_t count,
-                                       const std::function<const std::string &(std::size_t)> &name,
-                                       std::vector<bool> *nameUsed = nullptr);
+// Indices of the members a command's names choose, in archive order; every member, without a list,
+// when no name is given.
+class MemberSelection {
+public:
+    class Iterator {
+    public:
+        Iterator(const MemberSelection &s, std::size_t at) : m_s(&s), m_at(at) {}
+        std::size_t operator*() const { return m_s->m_every ? m_at : m_s->m_picked[m_at]; }
+        Iterator &operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        const MemberSelection *m_s;
+        std::size_t m_at;
+    };
+    static MemberSelection Every(std::size_t count) {
+        MemberSelection s;
+        s.m_every = true;
+        s.m_count = count;
+        return s;
+    }
+    void Add(std::size_t index) { m_picked.push_back(index); }
+    std::size_t size() const { return m_every ? m_count : m_picked.size(); }
+    bool empty() const { return size() == 0; }
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+private:
+    bool m_every = false;
+    std::size_t m_count = 0;
+    std::vector<std::size_t> m_picked;
+};
+
+// Member selection by the command's names over count members given by name(i) (all members when
+// no name is given); nameUsed tells which names chose a member.
+MemberSelection SelectMembers(const Session &s, std::size_t count,
+                              const std::function<std::string_view(std::size_t)> &name,
+                              std::vector<bool> *nameUsed = nullptr);
 
 }  // namespace unlha

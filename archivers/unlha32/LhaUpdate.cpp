@@ -26,8 +26,8 @@ namespace {
 
 constexpr uint64_t kStreamAbove = 8u << 20;  // files larger than this are compressed as they are written
 
-std::string Upper(const std::string &s) {
-    std::string r = s;
+std::string Upper(std::string_view s) {
+    std::string r(s);
     for (std::size_t i = 0; i < r.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(r[i]);
         if (platform::IsLeadByte(c) && i + 1 < r.size()) {
@@ -161,7 +161,7 @@ int AddToArchive(Session &s) {
 
     // Decide per source: add, replace (index of the old member) or skip.
     std::map<std::string, std::size_t> existing;
-    for (std::size_t i = 0; i < a.members.size(); ++i) existing[Upper(a.members[i].name)] = i;
+    for (std::size_t i = 0; i < a.members.size(); ++i) existing[Upper(a.members[i].Name())] = i;
     // A large file is compressed while the archive is written (bounded buffers, no copy in memory).
     struct Planned {
         std::size_t source;
@@ -171,6 +171,7 @@ int AddToArchive(Session &s) {
     };
     std::vector<std::unique_ptr<Planned>> replaced(a.members.size());
     std::vector<std::unique_ptr<Planned>> added;
+    TextPool names;                  // of the planned headers
     std::vector<std::string> moved;  // files to delete after a move
     uint64_t total = 0;
     for (const Source &src : sources) total += src.folder ? 0 : platform::GetFileSize(src.path).value_or(0);
@@ -197,7 +198,7 @@ int AddToArchive(Session &s) {
         auto p = std::make_unique<Planned>();
         p->source = k;
         MemberHeader &h = p->header;
-        h.name = src.memberName;
+        h.SetTexts(names, src.memberName);  // a name that a header cannot hold fails when it is written
         h.mtime = times.lastWrite;
         h.level = s.opt.headerLevel;
         if (h.level == 2 && (h.mtime < 0 || h.mtime > int64_t{0xFFFFFFFF})) {
@@ -288,7 +289,7 @@ int AddToArchive(Session &s) {
     if (pool.empty()) worker();
     for (std::size_t i = 0; i < packs.size(); ++i) {
         const Planned &p = *packs[i].planned;
-        if (!progress.Advance(p.header.name, 0)) break;
+        if (!progress.Advance(p.header.Name(), 0)) break;
         {
             std::unique_lock<std::mutex> g(lock);
             finished.wait(g, [&] { return packs[i].done; });
@@ -297,7 +298,8 @@ int AddToArchive(Session &s) {
             s.Fail(packs[i].code, packs[i].error);
             continue;
         }
-        if (!sources[p.source].folder && !p.streamed && !progress.Advance(p.header.name, p.header.originalSize)) break;
+        if (!sources[p.source].folder && !p.streamed && !progress.Advance(p.header.Name(), p.header.originalSize))
+            break;
     }
     stop = true;
     for (std::thread &t : pool) t.join();
@@ -329,7 +331,7 @@ int AddToArchive(Session &s) {
                 return false;
             }
             if (p.header.attribute == 0) p.header.attribute = platform::FILE_ATTRIBUTE_ARCHIVE;
-            auto advance = [&](uint64_t n) { return progress.Advance(p.header.name, n); };
+            auto advance = [&](uint64_t n) { return progress.Advance(p.header.Name(), n); };
             if (!rw.writer.AddFile(p.header, in.get(), s.opt.method, advance, streamError)) {
                 if (streamError != kErrCannotWrite) rw.writer.m_error += ": " + path;
                 return false;
@@ -338,7 +340,8 @@ int AddToArchive(Session &s) {
             return false;
         }
         moved.push_back(sources[p.source].path);
-        if (s.opt.progressLines > 0) s.Say(platform::Sjis("格納: ") + p.header.name + " (" + p.header.methodId + ")");
+        if (s.opt.progressLines > 0)
+            s.Say(platform::Sjis("格納: ").append(p.header.Name()) + " (" + p.header.methodId + ")");
         return true;
     };
     bool ok = true;
@@ -399,10 +402,9 @@ int DeleteFromArchive(Session &s) {
     if (s.names.empty()) return s.Fail(kErrNotFilename, platform::Sjis("削除するファイルの指定がありません"));
     Archive a;
     if (!LoadForUpdate(s, a, false)) return s.result;
-    std::vector<std::string> names;
-    for (const auto &m : a.members) names.push_back(m.name);
     std::vector<bool> used;
-    auto sel = SelectMembers(s, names, &used);
+    auto sel = SelectMembers(
+        s, a.members.size(), [&](std::size_t i) { return a.members[i].Name(); }, &used);
     for (std::size_t k = 0; k < used.size(); ++k)
         if (!used[k]) {
             s.Say(s.names[k].Full() + platform::Sjis(" : 書庫の中にありません"));
@@ -425,7 +427,7 @@ int DeleteFromArchive(Session &s) {
     bool ok = true;
     for (std::size_t i = 0; i < a.members.size() && ok; ++i) {
         if (drop[i]) {
-            if (s.opt.progressLines > 0) s.Say(platform::Sjis("削除: ") + a.members[i].name);
+            if (s.opt.progressLines > 0) s.Say(platform::Sjis("削除: ").append(a.members[i].Name()));
             continue;
         }
         rw.Note(a.members[i]);
@@ -449,17 +451,16 @@ int DeleteFromArchive(Session &s) {
 int RenameInArchive(Session &s) {
     Archive a;
     if (!LoadForUpdate(s, a, false)) return s.result;
-    std::vector<std::string> names;
-    for (const auto &m : a.members) names.push_back(m.name);
     std::vector<bool> used;
-    auto sel = SelectMembers(s, names, &used);
+    auto sel = SelectMembers(
+        s, a.members.size(), [&](std::size_t i) { return a.members[i].Name(); }, &used);
     if (sel.empty()) return s.Fail(kErrNotExist, platform::Sjis("名前を変えるファイルがありません"));
     std::map<std::string, std::size_t> taken;
-    for (std::size_t i = 0; i < a.members.size(); ++i) taken[Upper(a.members[i].name)] = i;
+    for (std::size_t i = 0; i < a.members.size(); ++i) taken[Upper(a.members[i].Name())] = i;
     std::vector<std::string> newNames(a.members.size());
     bool changed = false;
     for (std::size_t i : sel) {
-        std::optional<std::string> answer = AskNewName(s.owner, a.members[i].name);
+        std::optional<std::string> answer = AskNewName(s.owner, a.members[i].Name());
         if (!answer) {
             if (QtDialogsAvailable()) {
                 s.Fail(kErrUserCancel, platform::Sjis("中止しました"));
@@ -481,8 +482,8 @@ int RenameInArchive(Session &s) {
             s.warning = true;
             continue;
         }
-        if (confined->path == a.members[i].name) continue;
-        taken.erase(Upper(a.members[i].name));
+        if (confined->path == a.members[i].Name()) continue;
+        taken.erase(Upper(a.members[i].Name()));
         taken[key] = i;
         newNames[i] = confined->path;
         changed = true;
@@ -501,19 +502,21 @@ int RenameInArchive(Session &s) {
             continue;
         }
         MemberHeader nh = h;
-        nh.name = newNames[i];
         if (nh.level < 0) nh.level = 0;
+        if (nh.level == 0 && h.IsSymlink()) nh.level = 2;  // level 0 holds no mode: the link would be lost
         std::vector<uint8_t> header;
-        if (!BuildHeader(nh, header)) {
+        bool fits = nh.SetTexts(a.texts, newNames[i], h.LinkTarget());  // the link stays
+        if (fits && !BuildHeader(nh, header)) {
             nh.level = 2;
-            if (!BuildHeader(nh, header)) {
-                ok = false;
-                break;
-            }
+            fits = BuildHeader(nh, header);
+        }
+        if (!fits) {
+            ok = false;
+            break;
         }
         ok = rw.writer.WriteRaw(header.data(), header.size()) &&
-             rw.writer.CopyRange(source.get(), h.dataOffset, h.packedSize);
-        if (ok) s.Say(h.name + " -> " + nh.name);
+             rw.writer.CopyRange(source.get(), h.DataOffset(), h.packedSize);
+        if (ok) s.Say(std::string(h.Name()) + " -> " + newNames[i]);
     }
     uint8_t zero = 0;
     ok = ok && rw.writer.WriteRaw(&zero, 1) && CopyTrailer(s, a, source.get(), rw.writer);

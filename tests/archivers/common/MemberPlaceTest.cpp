@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ArchiverTestKit.h"
@@ -141,4 +142,33 @@ TEST(MemberFileMode, StoredBitsOrDefaultThroughTheUmaskReadOnlyClearsWrite) {
         ASSERT_EQ(::stat(native.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
+}
+
+// After a stop: the folders made for the places from the stop on go where they stayed empty; a
+// folder that stood before, one that holds anything, one made earlier, and what a link planted in
+// place of a made folder points at, all stay.
+TEST(MemberPlace, EmptyFoldersMadeSinceAStopAreRemoved) {
+    TempDir root;
+    std::string dest = root.Sub("dest"), outside = root.Sub("outside");
+    fs::create_directories(dest + "/pre");
+    fs::create_directories(outside + "/empty");
+    MemberPlaces places(Dos(dest));
+    const char *rels[] = {"a\\b\\1.txt", "a\\d\\2.txt", "x\\3.txt", "pre\\new\\4.txt",
+                          "q\\5.txt",    "f\\g\\h",     "a\\i\\7"};
+    std::vector<std::size_t> orders;
+    for (const char *rel : rels) {
+        MemberPlace place = places.Prepare(rel, rel[0] == 'f');
+        ASSERT_EQ(place.result, MemberPlace::Result::Ready) << rel;
+        orders.push_back(place.order);
+    }
+    EXPECT_EQ(orders, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+    WriteBytes(dest + "/x/kept.txt", "kept");
+    fs::remove(dest + "/q");
+    fs::create_directory_symlink("../outside/empty", dest + "/q");
+    places.RemoveEmptyMadeSince(1);
+    std::vector<std::string> left;
+    for (auto &e : fs::recursive_directory_iterator(dest)) left.push_back(e.path().lexically_relative(dest).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a", "a/b", "pre", "q", "x", "x/kept.txt"}));
+    EXPECT_TRUE(fs::is_directory(outside + "/empty"));
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "LhaProgress.h"
@@ -20,7 +21,7 @@ using namespace unlha_test;
 namespace {
 
 int RunWith(QWidget *owner, const std::string &utf8, std::string *output = nullptr) {
-    std::vector<char> buf(65536, '\0');
+    std::vector<char> buf(1 << 20, '\0');
     archivers::OutputBuffer text(buf.data(), static_cast<uint32_t>(buf.size()));
     int rc = unlha::RunCommand(owner, platform::Sjis(utf8), text);
     if (output) *output = platform::Cp932ToUtf8(buf.data());
@@ -193,7 +194,8 @@ TEST(Gui, MoveAsksBeforeDeletingUnlessTold) {
 }
 
 // Many small members on worker threads: Cancel keeps the members done before it, each whole and
-// told, and leaves nothing of the ones after it.
+// told, and leaves nothing of the ones after it: neither their files nor the folders made for them
+// (a folder that stood before stays, empty or not).
 TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
     int argc = 1;
     char name[] = "test";
@@ -202,23 +204,28 @@ TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
     QWidget window;
     unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(0));
     Scratch s;
-    constexpr int kMembers = 2000;
+    constexpr int kMembers = 5000, kPerFolder = 10;
+    auto folderOf = [](int i) { return "d" + std::to_string(100 + i / kPerFolder); };
     for (int i = 0; i < kMembers; ++i)
-        WriteFile(s / "src" / ("f" + std::to_string(10000 + i) + ".txt"), Text(1500 + i % 700, i));
+        WriteFile(s / "src" / folderOf(i) / ("f" + std::to_string(10000 + i) + ".txt"), Text(1500 + i % 700, i));
     const fs::path arc = s / "many.lzh";
     std::string out;
-    ASSERT_EQ(RunWith(&window, "a \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" *.txt", &out), 0) << out;
+    ASSERT_EQ(RunWith(&window, "a -x1 -r1 \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" *.txt", &out), 0)
+        << out;
 
-    int ticks = 0;  // cancelled at the third look at the shown dialog, a few members in
+    int ticks = 0;  // cancelled at the second look at the shown dialog, a few members in
     QTimer cancelLater;
     QObject::connect(&cancelLater, &QTimer::timeout, [&]() {
         for (auto *d : window.findChildren<QProgressDialog *>())
-            if (d->isVisible() && !d->wasCanceled() && ++ticks == 3) d->cancel();
+            if (d->isVisible() && !d->wasCanceled() && ++ticks == 2) d->cancel();
     });
     cancelLater.start(0);
     const fs::path dest = s / "out";
+    // Folders that stand before the run: the last two members' folders, one of them holding a file.
+    const std::string before[] = {folderOf(kMembers - 1), folderOf(kMembers - 1 - kPerFolder)};
+    fs::create_directories(dest / before[0]);
+    WriteFile(dest / before[1] / "mine.txt", "mine");
     ::setenv("TANSU_EXTRACT_THREADS", "2", 1);
-    fs::create_directories(dest);
     EXPECT_EQ(RunWith(&window, "x -gf0 -gn1 \"" + Dos(arc) + "\" \"" + DosFolder(dest) + "\"", &out), 0x8020) << out;
     ::unsetenv("TANSU_EXTRACT_THREADS");
     unlha::CommandProgress::SetShowDelay(std::chrono::milliseconds(600));
@@ -229,15 +236,26 @@ TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
     std::string line, last;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("解凍: ", 0) == 0) told.push_back(line.substr(line.rfind('\\') + 1));
+        if (line.rfind("解凍: ", 0) == 0) {
+            const std::size_t file = line.rfind('\\'), folder = line.rfind('\\', file - 1);
+            told.push_back(line.substr(folder + 1, file - folder - 1) + "/" + line.substr(file + 1));
+        }
         if (!line.empty()) last = line;
     }
     EXPECT_EQ(last, "中止しました");
     ASSERT_LT(told.size(), std::size_t(kMembers));
-    std::vector<std::pair<std::string, std::string>> expected;
-    for (const std::string &n : told) expected.emplace_back(n, ReadFile(s / "src" / n));
+    std::vector<std::pair<std::string, std::string>> expected{{before[1] + "/mine.txt", "mine"}};
+    std::set<std::string> folders(std::begin(before), std::end(before));
+    for (const std::string &n : told) {
+        expected.emplace_back(n, ReadFile(s / "src" / n));
+        folders.insert(n.substr(0, n.find('/')));
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(dest), expected);  // no member after the cancel, no temporary file
+    std::set<std::string> left;
+    for (auto &e : fs::directory_iterator(dest))
+        if (e.is_directory()) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, folders);  // no folder made for a member after the cancel
     // Archive order: the listing's.
     std::vector<char> text(1 << 20, '\0');
     archivers::OutputBuffer listing(text.data(), static_cast<uint32_t>(text.size()));
@@ -248,7 +266,9 @@ TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
     while (std::getline(list, line))
         if (line.find(".txt") != std::string::npos) {
             if (line.back() == '\r') line.pop_back();
-            listed.push_back(line.substr(line.rfind(' ') + 1));
+            std::string member = line.substr(line.rfind(' ') + 1);
+            std::replace(member.begin(), member.end(), '\\', '/');
+            listed.push_back(member);
         }
     ASSERT_EQ(listed.size(), std::size_t(kMembers));
     EXPECT_TRUE(std::equal(told.begin(), told.end(), listed.begin()));

@@ -11,6 +11,8 @@ using namespace unlha;
 
 namespace {
 
+archivers::TextPool g_texts;  // the names of the headers built here
+
 std::FILE *MemFile(const std::vector<uint8_t> &bytes) {
     std::FILE *f = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -27,7 +29,7 @@ TEST(Header, EveryLevelRoundTripsNameTimeAttributeAndCrc) {
         MemberHeader h;
         h.level = level;
         h.methodId = "-lh5-";
-        h.name = name;
+        h.SetTexts(g_texts, name);
         h.packedSize = 3;
         h.originalSize = 10;
         h.mtime = 1600000000;  // even seconds: level 0/1 keep two-second steps
@@ -39,26 +41,49 @@ TEST(Header, EveryLevelRoundTripsNameTimeAttributeAndCrc) {
         std::FILE *f = MemFile(bytes);
         MemberHeader r;
         std::string err;
-        ASSERT_EQ(ReadHeader(f, r, err), HeaderStatus::Ok) << level << " " << err;
+        ASSERT_EQ(ReadHeader(f, r, g_texts, err), HeaderStatus::Ok) << level << " " << err;
         EXPECT_EQ(r.level, level);
-        EXPECT_EQ(r.name, name) << level;
+        EXPECT_EQ(r.Name(), name) << level;
         EXPECT_EQ(r.mtime, h.mtime) << level;
         EXPECT_EQ(r.attribute, 0x21) << level;
         EXPECT_EQ(r.crc, 0xBEEF);
         EXPECT_EQ(r.packedSize, 3u) << level;
         EXPECT_EQ(r.originalSize, 10u);
-        EXPECT_EQ(r.dataOffset + 3 + 1, bytes.size());
+        EXPECT_EQ(r.DataOffset() + 3 + 1, bytes.size());
         uint16_t d, t;
         UnixToDos(h.mtime, d, t);
-        EXPECT_EQ(r.dosDate, d);
-        EXPECT_EQ(r.dosTime, t);
+        EXPECT_EQ(r.DosDate(), d);
+        EXPECT_EQ(r.DosTime(), t);
+        std::fclose(f);
+    }
+}
+
+// A symbolic link's target is written after its name (as a rename rewrites it) and read back apart.
+TEST(Header, LinkTargetsRoundTripAtLevelsOneAndTwo) {
+    for (int level : {1, 2}) {
+        MemberHeader h;
+        h.level = level;
+        h.methodId = "-lh0-";
+        h.os = kOsUnix;
+        h.SetUnixMode(0120777);
+        h.SetTexts(g_texts, "dir\\ln", "..\\\x95\x5C\\t.txt");
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BuildHeader(h, bytes)) << level;
+        bytes.push_back(0);
+        std::FILE *f = MemFile(bytes);
+        MemberHeader r;
+        std::string err;
+        ASSERT_EQ(ReadHeader(f, r, g_texts, err), HeaderStatus::Ok) << level << " " << err;
+        EXPECT_TRUE(r.IsSymlink()) << level;
+        EXPECT_EQ(r.Name(), "dir\\ln") << level;
+        EXPECT_EQ(r.LinkTarget(), "..\\\x95\x5C\\t.txt") << level;
         std::fclose(f);
     }
 }
 
 TEST(Header, DamagedHeadersAreRefused) {
     MemberHeader h;
-    h.name = "a.txt";
+    h.SetTexts(g_texts, "a.txt");
     for (int level : {0, 2}) {
         h.level = level;
         std::vector<uint8_t> bytes;
@@ -67,7 +92,7 @@ TEST(Header, DamagedHeadersAreRefused) {
         std::FILE *f = MemFile(bytes);
         MemberHeader r;
         std::string err;
-        EXPECT_EQ(ReadHeader(f, r, err), HeaderStatus::Bad) << level;
+        EXPECT_EQ(ReadHeader(f, r, g_texts, err), HeaderStatus::Bad) << level;
         std::fclose(f);
     }
 }
@@ -75,7 +100,7 @@ TEST(Header, DamagedHeadersAreRefused) {
 TEST(Header, LongNamesDoNotFitLevelZero) {
     MemberHeader h;
     h.level = 0;
-    h.name = std::string(240, 'n');
+    h.SetTexts(g_texts, std::string(240, 'n'));
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(BuildHeader(h, bytes));
     h.level = 2;
@@ -84,7 +109,7 @@ TEST(Header, LongNamesDoNotFitLevelZero) {
 
 TEST(Header, FirstHeaderIsFoundBehindAStub) {
     MemberHeader h;
-    h.name = "x.txt";
+    h.SetTexts(g_texts, "x.txt");
     h.methodId = "-lh0-";
     h.packedSize = h.originalSize = 2;
     std::vector<uint8_t> member;
@@ -154,13 +179,12 @@ TEST(Header, LevelZeroUnixExtensionGivesModeAndTime) {
     std::FILE *f = MemFile(b);
     MemberHeader r;
     std::string err;
-    ASSERT_EQ(ReadHeader(f, r, err), HeaderStatus::Ok) << err;
+    ASSERT_EQ(ReadHeader(f, r, g_texts, err), HeaderStatus::Ok) << err;
     std::fclose(f);
     EXPECT_EQ(r.os, kOsUnix);
-    ASSERT_TRUE(r.unixMode);
-    EXPECT_EQ(*r.unixMode, 0100444u);
+    EXPECT_EQ(r.UnixMode(), std::optional<uint32_t>(0100444));
     EXPECT_EQ(r.mtime, mtime);
-    EXPECT_EQ(r.name, name);
+    EXPECT_EQ(r.Name(), name);
 
     using namespace unlha_test;
     Scratch s;

@@ -14,13 +14,15 @@ using namespace unlha_test;
 
 namespace {
 
+archivers::TextPool g_texts;  // the names of the headers built here
+
 // An archive of stored members with the given raw names.
 std::string Archive(const std::vector<std::string> &names, int level, const std::string &method = "-lh0-") {
     std::string out;
     for (const std::string &n : names) {
         unlha::MemberHeader h;
         h.level = level;
-        h.name = n;
+        h.SetTexts(g_texts, n);
         std::vector<uint8_t> data(100, 'x');
         std::vector<uint8_t> packed;
         unlha::PackMember(method == "-lh0-" ? lzh::Method::Lh0 : lzh::Method::Lh5, data, h, packed);
@@ -53,12 +55,10 @@ std::string Archive(const std::vector<unlha::MemberHeader> &members, const std::
 unlha::MemberHeader Member(const std::string &name, std::optional<uint32_t> unixMode = std::nullopt,
                            uint8_t attribute = 0x20, const std::string &link = "") {
     unlha::MemberHeader h;
-    h.name = name;
+    h.SetTexts(g_texts, name, link);
     h.attribute = attribute;
-    h.unixMode = unixMode;
+    h.SetUnixMode(unixMode);
     h.os = unixMode ? unlha::kOsUnix : unlha::kOsMsDos;
-    h.linkTarget = link;
-    if (!link.empty()) h.name += "|" + link;
     return h;
 }
 

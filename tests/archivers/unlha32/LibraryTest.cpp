@@ -184,8 +184,8 @@ TEST_F(LibraryTest, DeleteCopiesTheOtherMembersAsStored) {
         ASSERT_GE(a.members.size(), 2u);
         const unlha::MemberHeader &gone = a.members[a.members.size() / 2];
         std::string expected = original;
-        expected.erase(gone.headerOffset, gone.dataOffset + gone.packedSize - gone.headerOffset);
-        ASSERT_EQ(lib.Run("d \"" + Dos(copy) + "\" \"" + gone.name + "\"", &out), 0) << out;
+        expected.erase(gone.headerOffset, gone.DataOffset() + gone.packedSize - gone.headerOffset);
+        ASSERT_EQ(lib.Run("d \"" + Dos(copy) + "\" \"" + std::string(gone.Name()) + "\"", &out), 0) << out;
         EXPECT_TRUE(ReadFile(copy) == expected);
     }
 }
