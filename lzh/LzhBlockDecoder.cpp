@@ -28,7 +28,8 @@ struct BlockDecoder::Tables {
 };
 
 BlockDecoder::BlockDecoder(int dictionaryBits, int positionCodes, int positionBits)
-    : m_dictionarySize(1u << dictionaryBits), m_np(positionCodes), m_pbit(positionBits), m_tables(new Tables{}) {}
+    : m_dictionarySize(1u << dictionaryBits), m_np(positionCodes), m_pbit(positionBits), m_tables(new Tables) {
+}  // every table is made from the stream before it is read
 
 BlockDecoder::~BlockDecoder() = default;
 
@@ -79,6 +80,8 @@ bool BlockDecoder::ReadCLen(BitInput &in) {
         return true;
     }
     if (n > NC) return false;
+    // The coded symbols and the count of each length are gathered on the way.
+    CodedSymbols coded;
     int i = 0;
     while (i < n) {
         in.Refill();
@@ -98,13 +101,18 @@ bool BlockDecoder::ReadCLen(BitInput &in) {
         if (c <= 2) {
             int zeros = c == 0 ? 1 : c == 1 ? static_cast<int>(in.Get(4)) + 3 : static_cast<int>(in.Get(CBIT)) + 20;
             if (i + zeros > NC) return false;
-            while (zeros-- > 0) t.charLen[i++] = 0;
+            std::memset(t.charLen + i, 0, static_cast<std::size_t>(zeros));
+            i += zeros;
         } else {
+            // c - 2 is at most 16 (NT = 19).
+            coded.symbols[coded.n++] = static_cast<uint16_t>(i);
+            ++coded.count[c - 2];
             t.charLen[i++] = static_cast<uint8_t>(c - 2);
         }
     }
-    while (i < NC) t.charLen[i++] = 0;
-    return MakeHuffmanTable(NC, t.charLen, 12, t.charTable, t.left, t.right, kTreeSize);
+    std::memset(t.charLen + i, 0, static_cast<std::size_t>(NC - i));
+    coded.count[0] = static_cast<uint32_t>(NC - coded.n);
+    return MakeHuffmanTable(NC, t.charLen, coded, 12, t.charTable, t.left, t.right, kTreeSize);
 }
 
 bool BlockDecoder::ReadBlock(BitInput &in) {

@@ -6,29 +6,37 @@ namespace lzh {
 
 bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint16_t *table, uint16_t *left, uint16_t *right,
                       int treeSize) {
-    if (nchar < 0 || nchar > kMaxTableSymbols || treeSize > kMaxTableSymbols) return false;
+    if (nchar < 0 || nchar > kMaxTableSymbols) return false;
     uint8_t longest = 0;
     for (int i = 0; i < nchar; ++i) longest = bitlen[i] > longest ? bitlen[i] : longest;
     if (longest > 16) return false;
     // Counted in four parts, so that runs of one length (most often 0) do not wait on one counter;
     // the symbols with a code are gathered in order on the way.
     uint32_t part[4][17] = {};
-    uint16_t coded[kMaxTableSymbols];
-    int ncoded = 0, i = 0;
+    CodedSymbols coded;
+    int i = 0;
     for (; i + 4 <= nchar; i += 4) {
         for (int k = 0; k < 4; ++k) {
             ++part[k][bitlen[i + k]];
-            coded[ncoded] = static_cast<uint16_t>(i + k);
-            ncoded += bitlen[i + k] != 0;
+            coded.symbols[coded.n] = static_cast<uint16_t>(i + k);
+            coded.n += bitlen[i + k] != 0;
         }
     }
     for (; i < nchar; ++i) {
         ++part[0][bitlen[i]];
-        coded[ncoded] = static_cast<uint16_t>(i);
-        ncoded += bitlen[i] != 0;
+        coded.symbols[coded.n] = static_cast<uint16_t>(i);
+        coded.n += bitlen[i] != 0;
     }
-    uint32_t count[17], weight[17], start[18];
-    for (int n = 0; n <= 16; ++n) count[n] = part[0][n] + part[1][n] + part[2][n] + part[3][n];
+    for (int n = 0; n <= 16; ++n) coded.count[n] = part[0][n] + part[1][n] + part[2][n] + part[3][n];
+    return MakeHuffmanTable(nchar, bitlen, coded, tableBits, table, left, right, treeSize);
+}
+
+bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, const CodedSymbols &coded, int tableBits, uint16_t *table,
+                      uint16_t *left, uint16_t *right, int treeSize) {
+    if (nchar < 0 || nchar > kMaxTableSymbols || treeSize > kMaxTableSymbols) return false;
+    const uint32_t *count = coded.count;
+    const int ncoded = coded.n;
+    uint32_t weight[17], start[18];
     start[1] = 0;
     for (int n = 1; n <= 16; ++n) start[n + 1] = start[n] + (count[n] << (16 - n));
     const bool empty = ncoded == 0;
@@ -48,7 +56,7 @@ bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint16_t 
     int avail = nchar;
     const uint32_t mask = 1u << (15 - tableBits);
     for (int at = 0; at < ncoded; ++at) {
-        const int ch = coded[at];
+        const int ch = coded.symbols[at];
         const int len = bitlen[ch];
         const uint32_t nextcode = start[len] + weight[len];
         if (len <= tableBits) {

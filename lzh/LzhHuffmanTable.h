@@ -17,12 +17,23 @@ constexpr unsigned EntrySymbol(uint16_t e) { return e >> 6u; }
 // Six bits: a shift by the entry itself takes them (no mask on the way to the next code).
 constexpr unsigned EntryLength(uint16_t e) { return e & 63u; }
 
+// The symbols that have a code, in rising order, and how many codes there are of each length
+// (count[0]: symbols without a code).
+struct CodedSymbols {
+    uint32_t count[17] = {};
+    int n = 0;
+    uint16_t symbols[kMaxTableSymbols];
+};
+
 // Builds table (2^tableBits entries) for nchar (at most kMaxTableSymbols) code lengths of at most
 // 16 bits; the tree nodes are taken from left/right starting at index nchar, below treeSize (at
 // most 1024). False when the lengths do not form a prefix code (all lengths 0 give a table of
 // symbol 0).
 bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, int tableBits, uint16_t *table, uint16_t *left, uint16_t *right,
                       int treeSize);
+// The same with the coded symbols of bitlen gathered by the caller (lengths of at most 16 bits).
+bool MakeHuffmanTable(int nchar, const uint8_t *bitlen, const CodedSymbols &coded, int tableBits, uint16_t *table,
+                      uint16_t *left, uint16_t *right, int treeSize);
 
 // A table of up to N symbols.
 template <int N, int TableBits>
