@@ -50,8 +50,9 @@ constexpr uint64_t kTestedAverage = 1 << 10;  // testing: smaller members stay o
 // A larger member streams on the calling thread, its progress shown as it goes; packed bytes of up to
 // kReadHere are read by the calling thread, larger ones by the worker.
 constexpr uint64_t kLargestOnWorker = 8 << 20;
-constexpr uint64_t kReadHere = 1 << 20;
-constexpr std::size_t kJobWeight = 4096;  // of a job beyond its packed bytes
+constexpr uint64_t kReadHere = 256 << 10;
+constexpr std::size_t kJobWeight = 4096;    // of a job beyond its packed bytes
+constexpr std::size_t kInFlight = 1 << 20;  // weight of the jobs queued or running
 
 std::pair<std::size_t, uint64_t> FilesAndBytes(const MemberSource &source, const std::vector<std::size_t> &picked) {
     std::size_t files = 0;
@@ -220,7 +221,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
     // anything, the jobs before it end (Drain).
     const auto [files, bytes] = FilesAndBytes(source, picked);
     const unsigned workers = MemberPipeline::WorkersFor(files, files && bytes / files < kTestedAverage ? 0 : kWorkers);
-    MemberPipeline pipeline(workers);
+    MemberPipeline pipeline(workers, kInFlight);
     for (std::size_t i : picked) {
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
         const std::string_view name = source.Name(i);
@@ -271,7 +272,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     const auto [files, bytes] = FilesAndBytes(source, picked);
     const unsigned workers =
         MemberPipeline::WorkersFor(files, files && bytes / files <= kSmallAverage ? kWorkersSmall : kWorkers);
-    MemberPipeline pipeline(workers);
+    MemberPipeline pipeline(workers, kInFlight);
     bool stopped = false;  // a job ended the command (a cancel)
     auto drain = [&] {
         stopped = stopped || !pipeline.Drain();
