@@ -1,5 +1,5 @@
-// -x with many small members written on worker threads: every situation gives the files, output
-// and result of the one-thread loop.
+// -x and -t with members decoded on worker threads: every situation gives the files, output and
+// result of the one-thread loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -85,6 +85,21 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
             EXPECT_EQ(many.tree, one.tree) << c.what << " on " << threads;
         }
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+    for (const std::string &zip : {good, bad}) {
+        auto test = [&](const char *threads) {
+            ::setenv("TANSU_EXTRACT_THREADS", threads, 1);
+            auto r = Zip("-t \"" + Dos(zip) + "\"");
+            ::unsetenv("TANSU_EXTRACT_THREADS");
+            return r;
+        };
+        const auto one = test("0");
+        for (const char *threads : {"2", "4"}) {
+            const auto many = test(threads);
+            EXPECT_EQ(many.code, one.code) << zip << " tested on " << threads;
+            EXPECT_EQ(many.text, one.text) << zip << " tested on " << threads;
+        }
+        EXPECT_EQ(one.code, zip == good ? archivers::kOk : archivers::kErrFileCrc) << one.text;
     }
     const Outcome damaged = ExtractOn("2", "-x -j -o", bad, dest, nothing);
     EXPECT_EQ(damaged.rc, archivers::kErrFileCrc) << damaged.text;
