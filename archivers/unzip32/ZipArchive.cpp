@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -365,6 +366,55 @@ struct WholeDecoder {
     }
 };
 
+// The bzip2 decoder's blocks (several MiB for its tables), kept for the thread's next member: mapping
+// them afresh for each member, and unmapping them (which every thread of the process feels), costs
+// more than decoding a small one.  Only the pages a member touches are ever used.
+class BzipBlocks {
+public:
+    ~BzipBlocks() {
+        for (const Block &b : m_blocks) std::free(b.p);
+    }
+    static BzipBlocks &Get() {
+        thread_local BzipBlocks blocks;
+        return blocks;
+    }
+    static void *Alloc(void *opaque, int n, int m) {
+        auto &self = *static_cast<BzipBlocks *>(opaque);
+        const std::size_t size = std::size_t(n) * std::size_t(m);
+        for (Block &b : self.m_blocks)
+            if (!b.used && b.size == size) {
+                b.used = true;
+                return b.p;
+            }
+        if (self.m_blocks.size() >= kKept) self.DropUnused();
+        void *p = std::malloc(size);
+        if (p) self.m_blocks.push_back({p, size, true});
+        return p;
+    }
+    static void Free(void *opaque, void *p) {
+        for (Block &b : static_cast<BzipBlocks *>(opaque)->m_blocks)
+            if (b.p == p) b.used = false;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Block {
+        void *p;
+        std::size_t size;
+        bool used;
+    };
+    void DropUnused() {
+        std::size_t kept = 0;
+        for (Block &b : m_blocks)
+            if (b.used)
+                m_blocks[kept++] = b;
+            else
+                std::free(b.p);
+        m_blocks.resize(kept);
+    }
+    std::vector<Block> m_blocks;
+};
+
 }  // namespace
 
 bool DecodedWhole(const ZipEntry &e) {
@@ -482,6 +532,9 @@ int ZipArchive::Decode(const ZipEntry &e, MemberInput &in, const Sink &sink, std
         inBuf.reset(new unsigned char[kChunk]);
         outBuf.reset(new unsigned char[kChunk]);
         bz_stream b{};
+        b.bzalloc = BzipBlocks::Alloc;
+        b.bzfree = BzipBlocks::Free;
+        b.opaque = &BzipBlocks::Get();
         if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return kErrNoMemory;
         int br = BZ_OK;
         while (br != BZ_STREAM_END) {
