@@ -43,7 +43,7 @@ int Cancelled(OutputBuffer &out) {
 // Members decoded on workers: the calling thread reads their packed bytes and says, in member order,
 // what they gave.  Where the members are small, the calling thread is the slow side and more
 // workers only wait on one another.
-constexpr unsigned kWorkers = 4;
+constexpr unsigned kWorkers = 3;
 constexpr unsigned kWorkersSmall = 2;         // extracting members of kSmallAverage or less
 constexpr uint64_t kSmallAverage = 16 << 10;  // average original size of such members
 constexpr uint64_t kTestedAverage = 1 << 10;  // testing: smaller members stay on this thread
