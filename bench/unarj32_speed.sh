@@ -1,8 +1,8 @@
 #!/bin/bash
 # ARJ reading of unarj32 (the shell front of UNARJ32.so) against 7-Zip and arj: extract and test of
 # -m1 and -m4 archives of man-page text and shared libraries (many members) and of one large member.
-# Interleaved runs, medians, peak memory, peer / ours (above 1 = unarj32 faster).  unar joins them
-# where it is installed.
+# Interleaved runs, medians, peak memory, peer / ours (above 1 = unarj32 faster).  unar is left out:
+# it fails on most members of these -m1 archives.
 # $1 = the program's folder.  BENCH_MB (40) and BENCH_RUNS (7) scale it.
 source "$(dirname "$0")/archiver_bench_lib.bash"
 BIN=$(cd "${1:?program folder}" && pwd)
@@ -17,17 +17,13 @@ done
 A=$BIN/unarj32
 for a in tree1 tree4 large1 large4; do
     f=$W/$a.arj
-    unar_x=() unar_t=()
-    if command -v unar >/dev/null; then
-        unar_x=(-- unar "rm -rf '$W/o4'" "unar -q -f -o '$W/o4' '$f'") unar_t=(-- lsar "" "lsar -t '$f'")
-    fi
     bench_compare "arj $a extract" \
         -- unarj32 "rm -rf '$W/o1'; mkdir '$W/o1'" "'$A' x -c -y '$f' '$W/o1/'" \
         -- 7zz "rm -rf '$W/o2'" "7zz x -y '$f' -o'$W/o2'" \
-        -- arj "rm -rf '$W/o3'; mkdir '$W/o3'" "arj x -y '$f'" "$W/o3" "${unar_x[@]}"
+        -- arj "rm -rf '$W/o3'; mkdir '$W/o3'" "arj x -y '$f'" "$W/o3"
     diff -r "$W/o2" "$W/o1" >/dev/null || { echo "unarj32 output differs from 7-Zip's for $a" >&2; exit 1; }
     bench_compare "arj $a test" \
         -- unarj32 "" "'$A' t '$f'" \
         -- 7zz "" "7zz t '$f'" \
-        -- arj "" "arj t '$f'" "${unar_t[@]}"
+        -- arj "" "arj t '$f'"
 done

@@ -80,9 +80,7 @@ bool ForWorker(const MemberSource &source, std::size_t member, Packed &packed) {
     if (packed.place.size > kReadHere) return true;
     packed.bytes.resize(std::size_t(packed.place.size));
     packed.read = true;
-    static const unsigned char none = 0;
-    return source.ReadPacked(packed.place,
-                             packed.bytes.empty() ? const_cast<unsigned char *>(&none) : packed.bytes.data());
+    return packed.bytes.empty() || source.ReadPacked(packed.place, packed.bytes.data());
 }
 
 // What the jobs of one command share (used on the calling thread).
