@@ -62,26 +62,29 @@ bool Names(const std::vector<std::string> &commands, const FrontSyntax &syntax, 
     return false;
 }
 
-}  // namespace
-
-namespace {
-
-// The UTF-8 form of a run of non-ASCII CP932 text, remembered for the few runs met last: the same
-// words come back in line after line.
+// Appends the UTF-8 form of a run of non-ASCII CP932 text to text, remembered for the few short runs
+// met last: the same words come back in line after line.
 class RunConverter {
 public:
-    const std::string &operator()(std::string_view run) {
+    void operator()(std::string_view run, std::string &text) {
+        if (run.size() > kLongest) {
+            text.append(platform::Cp932ToUtf8(run));
+            return;
+        }
         for (const Entry &e : m_entries)
-            if (e.run == run) return e.utf8;
+            if (e.run == run) {
+                text.append(e.utf8);
+                return;
+            }
         Entry &e = m_entries[m_next];
         m_next = (m_next + 1) % kEntries;
         e.run.assign(run);
         e.utf8 = platform::Cp932ToUtf8(run);
-        return e.utf8;
+        text.append(e.utf8);
     }
 
 private:
-    static constexpr std::size_t kEntries = 16;
+    static constexpr std::size_t kEntries = 16, kLongest = 64;
     struct Entry {
         std::string run, utf8;
     };
@@ -95,24 +98,25 @@ void WriteFrontText(std::string_view cp932, std::FILE *to) {
     // ASCII passes as it is (carriage returns dropped); only the runs of other characters go through
     // the converter ('\r' is never part of a double-byte character).
     thread_local RunConverter convert;
+    thread_local std::string text;  // kept from call to call: a line costs no allocation
     constexpr std::size_t kWrittenAtOnce = 1 << 16;
-    std::string text;
-    text.reserve(std::min(cp932.size() + cp932.size() / 2, kWrittenAtOnce + 64));
+    text.clear();
     for (std::size_t i = 0; i < cp932.size();) {
-        std::size_t start = i;
-        while (i < cp932.size() && static_cast<unsigned char>(cp932[i]) < 0x80 && cp932[i] != '\r') ++i;
-        text.append(cp932.data() + start, i - start);
-        if (i == cp932.size()) break;
-        if (cp932[i] == '\r') {
-            ++i;
-            continue;
-        }
-        start = i;
-        while (i < cp932.size() && static_cast<unsigned char>(cp932[i]) >= 0x80) i += platform::CharLengthAt(cp932, i);
-        text.append(convert(cp932.substr(start, i - start)));
         if (text.size() >= kWrittenAtOnce) {
             std::fwrite(text.data(), 1, text.size(), to);
             text.clear();
+        }
+        const unsigned char c = static_cast<unsigned char>(cp932[i]);
+        if (c == '\r') {
+            ++i;
+        } else if (c < 0x80) {
+            const std::size_t start = i, stop = std::min(cp932.size(), i + kWrittenAtOnce);
+            while (i < stop && static_cast<unsigned char>(cp932[i]) < 0x80 && cp932[i] != '\r') ++i;
+            text.append(cp932.data() + start, i - start);
+        } else {
+            const std::size_t start = i, stop = std::min(cp932.size(), i + kWrittenAtOnce);
+            while (i < stop && static_cast<unsigned char>(cp932[i]) >= 0x80) i += platform::CharLengthAt(cp932, i);
+            convert(cp932.substr(start, i - start), text);
         }
     }
     std::fwrite(text.data(), 1, text.size(), to);

@@ -220,6 +220,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
     const auto [files, bytes] = FilesAndBytes(source, picked);
     const unsigned workers = MemberPipeline::WorkersFor(files, files && bytes / files < kTestedAverage ? 0 : kWorkers);
     MemberPipeline pipeline(workers, kInFlight);
+    std::string line;  // kept from member to member
     for (std::size_t i : picked) {
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
         const std::string_view name = source.Name(i);
@@ -238,9 +239,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
             i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); }, message);
         if (progress.Cancelled()) return Cancelled(out);
         if (er == kOk) {
-            std::string line;
-            line.reserve(Say().tested.size() + name.size() + 6);
-            line.append(Say().tested).append(name).append("  OK\r\n");
+            line.assign(Say().tested).append(name).append("  OK\r\n");
             out.Append(line);
         } else {
             out.Append(std::string(name) + message + "\r\n");
