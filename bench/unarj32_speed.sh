@@ -1,7 +1,8 @@
 #!/bin/bash
 # ARJ reading of unarj32 (the shell front of UNARJ32.so) against 7-Zip and arj: extract and test of
 # -m1 and -m4 archives of man-page text and shared libraries (many members) and of one large member.
-# Interleaved runs, medians, peak memory, peer / ours (above 1 = unarj32 faster).
+# Interleaved runs, medians, peak memory, peer / ours (above 1 = unarj32 faster).  unar is left out:
+# it fails on most members of these -m1 archives.
 # $1 = the program's folder.  BENCH_MB (40) and BENCH_RUNS (7) scale it.
 source "$(dirname "$0")/archiver_bench_lib.bash"
 BIN=$(cd "${1:?program folder}" && pwd)

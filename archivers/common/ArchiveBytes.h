@@ -61,15 +61,18 @@ private:
     std::size_t m_length = 0;
 };
 
-// Reads the packed bytes of one member in chunks.
+// Reads the packed bytes of one member in chunks, from the archive or from bytes read already.
 class MemberInput {
 public:
-    MemberInput(ArchiveReader &reader, uint64_t start, uint64_t size) : m_reader(reader), m_pos(start), m_left(size) {}
+    MemberInput(ArchiveReader &reader, uint64_t start, uint64_t size) : m_reader(&reader), m_pos(start), m_left(size) {}
+    MemberInput(const unsigned char *bytes, std::size_t size) : m_bytes(bytes), m_left(size) {}
     // Next chunk; empty at the end or on a read error (see Failed()).
     std::size_t Next(unsigned char *buf, std::size_t cap) {
         if (!m_ok || m_left == 0) return 0;
         const std::size_t want = cap < m_left ? cap : std::size_t(m_left);
-        if (!m_reader.ReadAt(m_pos, buf, want)) {
+        if (m_bytes) {
+            std::memcpy(buf, m_bytes + m_pos, want);
+        } else if (!m_reader->ReadAt(m_pos, buf, want)) {
             m_ok = false;
             return 0;
         }
@@ -77,12 +80,15 @@ public:
         m_left -= want;
         return want;
     }
+    // The bytes not read yet, where they lie in memory; null for a member read from the archive.
+    const unsigned char *Rest() const { return m_bytes ? m_bytes + m_pos : nullptr; }
     bool Failed() const { return !m_ok; }
     uint64_t Left() const { return m_left; }
 
 private:
-    ArchiveReader &m_reader;
-    uint64_t m_pos, m_left;
+    ArchiveReader *m_reader = nullptr;
+    const unsigned char *m_bytes = nullptr;
+    uint64_t m_pos = 0, m_left;
     bool m_ok = true;
 };
 

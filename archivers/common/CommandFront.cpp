@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,30 +62,64 @@ bool Names(const std::vector<std::string> &commands, const FrontSyntax &syntax, 
     return false;
 }
 
+// Appends the UTF-8 form of a run of non-ASCII CP932 text to text, remembered for the few short runs
+// met last: the same words come back in line after line.
+class RunConverter {
+public:
+    void operator()(std::string_view run, std::string &text) {
+        if (run.size() > kLongest) {
+            text.append(platform::Cp932ToUtf8(run));
+            return;
+        }
+        for (const Entry &e : m_entries)
+            if (e.run == run) {
+                text.append(e.utf8);
+                return;
+            }
+        Entry &e = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        e.run.assign(run);
+        e.utf8 = platform::Cp932ToUtf8(run);
+        text.append(e.utf8);
+    }
+
+private:
+    static constexpr std::size_t kEntries = 16, kLongest = 64;
+    struct Entry {
+        std::string run, utf8;
+    };
+    Entry m_entries[kEntries];
+    std::size_t m_next = 0;
+};
+
 }  // namespace
 
 void WriteFrontText(std::string_view cp932, std::FILE *to) {
-    // Line by line, each written as it is made: lines of ASCII pass as they are and only the others
-    // go through the converter ('\n' is never part of a double-byte character, so the cuts change
-    // nothing).
-    std::string line;
-    std::size_t pos = 0;
-    while (pos < cp932.size()) {
-        std::size_t end = cp932.find('\n', pos);
-        end = end == std::string_view::npos ? cp932.size() : end + 1;
-        std::string_view piece = cp932.substr(pos, end - pos);
-        bool ascii = true;
-        for (unsigned char c : piece) ascii &= c < 0x80;
-        if (ascii)
-            line.assign(piece);
-        else
-            line = platform::Cp932ToUtf8(piece);
-        std::size_t kept = 0;
-        for (char c : line)
-            if (c != '\r') line[kept++] = c;
-        std::fwrite(line.data(), 1, kept, to);
-        pos = end;
+    // ASCII passes as it is (carriage returns dropped); only the runs of other characters go through
+    // the converter ('\r' is never part of a double-byte character).
+    thread_local RunConverter convert;
+    thread_local std::string text;  // kept from call to call: a line costs no allocation
+    constexpr std::size_t kWrittenAtOnce = 1 << 16;
+    text.clear();
+    for (std::size_t i = 0; i < cp932.size();) {
+        if (text.size() >= kWrittenAtOnce) {
+            std::fwrite(text.data(), 1, text.size(), to);
+            text.clear();
+        }
+        const unsigned char c = static_cast<unsigned char>(cp932[i]);
+        if (c == '\r') {
+            ++i;
+        } else if (c < 0x80) {
+            const std::size_t start = i, stop = std::min(cp932.size(), i + kWrittenAtOnce);
+            while (i < stop && static_cast<unsigned char>(cp932[i]) < 0x80 && cp932[i] != '\r') ++i;
+            text.append(cp932.data() + start, i - start);
+        } else {
+            const std::size_t start = i, stop = std::min(cp932.size(), i + kWrittenAtOnce);
+            while (i < stop && static_cast<unsigned char>(cp932[i]) >= 0x80) i += platform::CharLengthAt(cp932, i);
+            convert(cp932.substr(start, i - start), text);
+        }
     }
+    std::fwrite(text.data(), 1, text.size(), to);
 }
 
 int FrontExitStatus(int result) {

@@ -1,6 +1,5 @@
 #include "MemberLoops.h"
 
-#include <chrono>
 #include <unordered_set>
 
 #include "common/ErrorCodes.h"
@@ -19,6 +18,17 @@ namespace {
 
 std::string Msg(std::string_view utf8) { return platform::Sjis(utf8); }
 
+// The texts said for every member, converted once.
+struct Texts {
+    const std::string cancelled = Msg("中止しました。\r\n"), extracted = Msg("  展開  "), tested = Msg("  テスト  "),
+                      cannotWrite = Msg(" : 書き込めません。"), cannotMake = Msg(" : ファイルを作れません。\r\n"),
+                      noFolder = Msg(" : フォルダを作れません。\r\n");
+};
+const Texts &Say() {
+    static const Texts texts;
+    return texts;
+}
+
 int Rank(int result) {
     if (result == kOk) return 0;
     if (result == TANSU_ARC_OK_WARNING) return 1;
@@ -26,35 +36,109 @@ int Rank(int result) {
 }
 
 int Cancelled(OutputBuffer &out) {
-    out.Append(Msg("中止しました。\r\n"));
+    out.Append(Say().cancelled);
     return kErrUserCancel;
 }
 
-// Workers that only write: the calling thread, which decodes, is the slower side.  The decoded
-// bytes wait for them: members of up to 256 KiB, 1 MiB of them in flight.
-constexpr unsigned kWriteWorkers = 2;
-constexpr uint64_t kLargestWritten = 256 << 10;
-constexpr std::size_t kWrittenInFlight = 1 << 20;
-// Members decoded here take tens of microseconds, a file's writing and closing about as long; where
-// the first members take longer on average, the writing is not worth handing over.
-constexpr std::size_t kJudgedAfter = 32;
-constexpr auto kSlowDecode = std::chrono::microseconds(120);
+// Members decoded on workers: the calling thread reads their packed bytes and says, in member order,
+// what they gave.  Where the members are small, the calling thread is the slow side and more
+// workers only wait on one another.
+constexpr unsigned kWorkers = 3;
+constexpr unsigned kWorkersSmall = 2;         // extracting members of kSmallAverage or less
+constexpr uint64_t kSmallAverage = 16 << 10;  // average original size of such members
+constexpr uint64_t kTestedAverage = 1 << 10;  // testing: smaller members stay on this thread
+// A larger member streams on the calling thread, its progress shown as it goes; packed bytes of up to
+// kReadHere are read by the calling thread, larger ones by the worker.
+constexpr uint64_t kLargestOnWorker = 8 << 20;
+constexpr uint64_t kReadHere = 256 << 10;
+constexpr std::size_t kJobWeight = 4096;    // of a job beyond its packed bytes
+constexpr std::size_t kInFlight = 1 << 20;  // weight of the jobs queued or running
 
-// A member decoded here and written, closed and given its time on a worker: the decoder of a format
-// runs on the calling thread only.  Its line and result are given when it ends, in member order.
-class WriteJob : public MemberPipeline::Job {
+std::pair<std::size_t, uint64_t> FilesAndBytes(const MemberSource &source, const std::vector<std::size_t> &picked) {
+    std::size_t files = 0;
+    uint64_t bytes = 0;
+    for (std::size_t i : picked)
+        if (source.Facts(i).kind == MemberFacts::Kind::File) {
+            ++files;
+            bytes += source.Size(i);
+        }
+    return {files, bytes};
+}
+
+// A member's packed bytes for a worker: read here when they are few, else by the worker.
+struct Packed {
+    PackedPlace place;
+    std::vector<unsigned char> bytes;
+    bool read = false;
+    const unsigned char *Bytes() const { return read ? bytes.data() : nullptr; }
+    std::size_t Weight() const { return kJobWeight + bytes.size(); }
+};
+
+// Whether member goes to a worker, with its packed bytes or their place in packed.
+bool ForWorker(const MemberSource &source, std::size_t member, Packed &packed) {
+    if (source.Size(member) > kLargestOnWorker || !source.Locate(member, packed.place)) return false;
+    if (packed.place.size > kReadHere) return true;
+    packed.bytes.resize(std::size_t(packed.place.size));
+    packed.read = true;
+    return packed.bytes.empty() || source.ReadPacked(packed.place, packed.bytes.data());
+}
+
+// What the jobs of one command share (used on the calling thread).
+struct Shared {
+    const MemberSource &source;
+    Progress &progress;
+    OutputBuffer &out;
+    int &result;
+    int errors = 0;                            // members that failed a test
+    std::unordered_set<std::string> inFlight;  // targets of the extract jobs not ended
+};
+
+// One member decoded on a worker without being written (a test).
+class TestJob : public MemberPipeline::Job {
 public:
-    struct Shared {
-        OutputBuffer &out;
-        int &result;
-        std::unordered_set<std::string> inFlight;  // targets of the jobs not ended
-    };
-    WriteJob(Shared &shared, std::unique_ptr<MemberFile> file, FolderHold folder, const MemberFacts &facts,
-             std::string target, std::string name, std::string rel, std::vector<unsigned char> bytes,
-             std::vector<std::size_t> pieces)
-        : m_shared(shared), m_file(std::move(file)), m_folder(std::move(folder)), m_facts(facts),
-          m_target(std::move(target)), m_name(std::move(name)), m_rel(std::move(rel)), m_bytes(std::move(bytes)),
-          m_pieces(std::move(pieces)) {
+    TestJob(Shared &shared, std::size_t member, std::string_view name, Packed packed)
+        : m_shared(shared), m_member(member), m_name(name), m_packed(std::move(packed)) {}
+    void Run(const std::atomic<bool> &stop) override {
+        m_result = m_shared.source.Decode(
+            m_member, m_packed.place, m_packed.Bytes(),
+            [&](const unsigned char *, std::size_t n) {
+                m_produced += n;
+                return !stop.load(std::memory_order_relaxed);
+            },
+            m_message);
+        std::vector<unsigned char>().swap(m_packed.bytes);
+    }
+    bool Done() override {
+        if (m_produced && !m_shared.progress.Advance(m_name, m_produced)) return false;
+        if (m_result == kOk) {
+            m_shared.out.Append(Say().tested + std::string(m_name) + "  OK\r\n");
+        } else {
+            m_shared.out.Append(std::string(m_name) + m_message + "\r\n");
+            ++m_shared.errors;
+            m_shared.result = WorseResult(m_shared.result, m_result);
+        }
+        return true;
+    }
+    void Discard() override {}
+
+private:
+    Shared &m_shared;
+    std::size_t m_member;
+    std::string_view m_name;  // lies in the archive, open for the whole command
+    Packed m_packed;
+    uint64_t m_produced = 0;
+    int m_result = kOk;
+    std::string m_message;
+};
+
+// One member decoded, written, closed and given its time on a worker; its line and result are
+// given when it ends, in member order.
+class ExtractJob : public MemberPipeline::Job {
+public:
+    ExtractJob(Shared &shared, std::size_t member, std::unique_ptr<MemberFile> file, FolderHold folder,
+               const MemberFacts &facts, std::string target, std::string_view name, std::string rel, Packed packed)
+        : m_shared(shared), m_member(member), m_file(std::move(file)), m_folder(std::move(folder)), m_facts(facts),
+          m_target(std::move(target)), m_name(name), m_rel(std::move(rel)), m_packed(std::move(packed)) {
         m_shared.inFlight.insert(m_target);
         // A DOS stamp becomes local time here rather than on a worker (mktime reads the time zone).
         if (!m_facts.exactTime) {
@@ -64,28 +148,34 @@ public:
         }
     }
     void Run(const std::atomic<bool> &stop) override {
-        // Written in the pieces the decoder gave, as the one-thread loop writes them.
-        std::size_t at = 0;
-        bool ok = true;
-        for (std::size_t n : m_pieces) {
-            if (stop || !m_file->Write(m_bytes.data() + at, n)) {
-                ok = false;
-                break;
-            }
-            at += n;
-        }
-        std::vector<unsigned char>().swap(m_bytes);
-        m_written = ok && !stop &&
+        if (stop) return;
+        m_result = m_shared.source.Decode(
+            m_member, m_packed.place, m_packed.Bytes(),
+            [&](const unsigned char *p, std::size_t n) {
+                m_produced += n;
+                return !stop.load(std::memory_order_relaxed) && m_file->Write(p, n);
+            },
+            m_message);
+        std::vector<unsigned char>().swap(m_packed.bytes);
+        m_written = m_result == kOk && !stop &&
                     m_file->Finish(m_facts.dosDate, m_facts.dosTime, m_facts.dosAttributes, true, m_facts.unixMode,
                                    m_facts.exactTime);
     }
     bool Done() override {
         m_shared.inFlight.erase(m_target);
-        if (m_written && m_file->Publish()) {
-            m_shared.out.Append(Msg("  展開  ") + m_rel + "\r\n");
+        if (m_produced && !m_shared.progress.Advance(m_name, m_produced)) {
+            m_file->Discard();
+            return false;
+        }
+        if (m_result != kOk) {
+            m_file->Discard();
+            m_shared.out.Append(std::string(m_name) + m_message + "\r\n");
+            m_shared.result = WorseResult(m_shared.result, m_result);
+        } else if (m_written && m_file->Publish()) {
+            m_shared.out.Append(Say().extracted + m_rel + "\r\n");
         } else {
             m_file->Discard();
-            m_shared.out.Append(m_name + Msg(" : 書き込めません。") + "\r\n");
+            m_shared.out.Append(std::string(m_name) + Say().cannotWrite + "\r\n");
             m_shared.result = WorseResult(m_shared.result, kErrCannotWrite);
         }
         return true;
@@ -97,12 +187,17 @@ public:
 
 private:
     Shared &m_shared;
+    std::size_t m_member;
     std::unique_ptr<MemberFile> m_file;
     FolderHold m_folder;  // the file's folder stays open while the job lives
     MemberFacts m_facts;
-    std::string m_target, m_name, m_rel;
-    std::vector<unsigned char> m_bytes;
-    std::vector<std::size_t> m_pieces;
+    std::string m_target;
+    std::string_view m_name;  // lies in the archive, open for the whole command
+    std::string m_rel;
+    Packed m_packed;
+    uint64_t m_produced = 0;
+    int m_result = kOk;
+    std::string m_message;
     bool m_written = false;
 };
 
@@ -118,28 +213,46 @@ uint64_t TotalSize(const MemberSource &source, const std::vector<std::size_t> &p
 
 int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector<std::size_t> &picked, int result,
                 OutputBuffer &out) {
-    int errors = 0;
     Progress progress(owner, Msg("テスト中"), TotalSize(source, picked));
+    Shared shared{source, progress, out, result, 0, {}};
+    // Members decoded on workers have their lines given in member order; before this thread says
+    // anything, the jobs before it end (Drain).
+    const auto [files, bytes] = FilesAndBytes(source, picked);
+    const unsigned workers = MemberPipeline::WorkersFor(files, files && bytes / files < kTestedAverage ? 0 : kWorkers);
+    MemberPipeline pipeline(workers, kInFlight);
+    std::string line;  // kept from member to member
     for (std::size_t i : picked) {
         if (source.Facts(i).kind != MemberFacts::Kind::File) continue;
-        const std::string name(source.Name(i));
+        const std::string_view name = source.Name(i);
+        if (workers) {
+            Packed packed;
+            if (ForWorker(source, i, packed)) {
+                const std::size_t weight = packed.Weight();
+                if (!pipeline.Add(std::make_unique<TestJob>(shared, i, name, std::move(packed)), weight))
+                    return Cancelled(out);
+                continue;
+            }
+            if (!pipeline.Drain()) return Cancelled(out);
+        }
         std::string message;
         int er = source.Extract(
             i, [&](const unsigned char *, std::size_t n) { return progress.Advance(name, n); }, message);
         if (progress.Cancelled()) return Cancelled(out);
         if (er == kOk) {
-            out.Append(Msg("  テスト  ") + name + "  OK\r\n");
+            line.assign(Say().tested).append(name).append("  OK\r\n");
+            out.Append(line);
         } else {
-            out.Append(name + message + "\r\n");
-            ++errors;
+            out.Append(std::string(name) + message + "\r\n");
+            ++shared.errors;
             result = WorseResult(result, er);
         }
     }
+    if (!pipeline.Drain()) return Cancelled(out);
     result = source.Finish(result, out);
     if (result == kOk)
         out.Append(Msg("エラーはありません。\r\n"));
     else
-        out.Append(std::to_string(errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
+        out.Append(std::to_string(shared.errors) + Msg(" 個のメンバにエラーがありました。\r\n"));
     return result;
 }
 
@@ -150,22 +263,24 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     const uint32_t umask = CurrentUmask();
     MemberPlaces places(dest);
     auto fail = [&](int er) { result = WorseResult(result, er); };
-    // Many small members: written on workers while the next ones decode here.  Before anything is
-    // said here, the jobs before it end (Drain), so the output keeps its order.
-    std::size_t files = 0;
-    for (std::size_t i : picked) files += source.Facts(i).kind == MemberFacts::Kind::File;
-    const unsigned workers = MemberPipeline::WorkersFor(files, kWriteWorkers);
-    bool writeOnWorkers = workers > 0;
-    std::chrono::steady_clock::duration decoding{};
-    std::size_t decoded = 0;
-    WriteJob::Shared shared{out, result, {}};
-    MemberPipeline pipeline(workers, kWrittenInFlight);
+    Shared shared{source, progress, out, result, 0, {}};
+    // Members decoded and written on workers while the next ones are read here.  Before anything is
+    // said here, the jobs before it end (drain), so the output keeps its order.
+    const auto [files, bytes] = FilesAndBytes(source, picked);
+    const unsigned workers =
+        MemberPipeline::WorkersFor(files, files && bytes / files <= kSmallAverage ? kWorkersSmall : kWorkers);
+    MemberPipeline pipeline(workers, kInFlight);
+    bool stopped = false;  // a job ended the command (a cancel)
+    auto drain = [&] {
+        stopped = stopped || !pipeline.Drain();
+        return !stopped;
+    };
     for (std::size_t i : picked) {
         const MemberFacts facts = source.Facts(i);
         if (facts.kind == MemberFacts::Kind::Other) continue;
-        const std::string name(source.Name(i));
+        const std::string_view name = source.Name(i);
         auto confined = ConfineMemberPath(name);
-        if (!confined || confined->changed) pipeline.Drain();
+        if ((!confined || confined->changed) && !drain()) return Cancelled(out);
         if (!confined) {
             out.Append(RejectedNameNote(name));
             fail(TANSU_ARC_OK_WARNING);
@@ -175,25 +290,25 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             out.Append(ConfinementNote(name, *confined));
             fail(TANSU_ARC_OK_WARNING);
         }
-        std::string rel = confined->path;
+        std::string rel = std::move(confined->path);
         const bool folderMember = facts.kind == MemberFacts::Kind::Folder;
         if (folderMember && !settings.withPaths) continue;
         if (!settings.withPaths) rel = platform::FileNamePart(rel);
         MemberPlace place = places.Prepare(rel, folderMember);
-        if (place.result != MemberPlace::Result::Ready) pipeline.Drain();
+        if (place.result != MemberPlace::Result::Ready && !drain()) return Cancelled(out);
         if (place.result == MemberPlace::Result::ThroughLink) {
             out.Append(ThroughLinkNote(name, place.path));
             fail(TANSU_ARC_OK_WARNING);
             continue;
         }
         if (place.result == MemberPlace::Result::NoFolder) {
-            out.Append(place.path + Msg(" : フォルダを作れません。\r\n"));
+            out.Append(place.path + Say().noFolder);
             fail(kErrMakeDirectory);
             continue;
         }
         if (folderMember) {
             if (settings.stampFolders) {
-                pipeline.Drain();  // what is still put in place in it would change its time
+                if (!drain()) return Cancelled(out);  // what is still put in place in it would change its time
                 if (facts.exactTime)
                     SetUnixTime(place.path, *facts.exactTime);
                 else
@@ -202,11 +317,11 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         if (facts.refused) {
-            pipeline.Drain();
+            if (!drain()) return Cancelled(out);
             std::string message;
             int er = source.Extract(
                 i, [](const unsigned char *, std::size_t) { return false; }, message);
-            out.Append(name + message + "\r\n");
+            out.Append(std::string(name) + message + "\r\n");
             fail(er == kOk ? kErrNotSupport : er);
             continue;
         }
@@ -218,13 +333,13 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         bool ready = opened == MemberFile::Opened::New;
         if (opened == MemberFile::Opened::Exists) {
             // A file of an earlier member still being written is judged once it is whole.
-            if (shared.inFlight.count(target)) pipeline.Drain();
+            if (shared.inFlight.count(target) && !drain()) return Cancelled(out);
             std::string note;
             uint16_t date = facts.dosDate, time = facts.dosTime;
             NormaliseDosDateTime(date, time);
             const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
             auto action = policy.Decide(target, memberTime, note);
-            if (!note.empty() || action != OverwritePolicy::Action::Write) pipeline.Drain();
+            if ((!note.empty() || action != OverwritePolicy::Action::Write) && !drain()) return Cancelled(out);
             if (!note.empty()) {
                 out.Append(note);
                 fail(TANSU_ARC_OK_WARNING);
@@ -237,46 +352,25 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                                          : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
         }
         if (!ready) {
-            pipeline.Drain();
-            out.Append(target + Msg(" : ファイルを作れません。\r\n"));
+            if (!drain()) return Cancelled(out);
+            out.Append(target + Say().cannotMake);
             fail(kErrFileOpen);
             continue;
         }
-        std::string message;
-        if (writeOnWorkers && source.Size(i) <= kLargestWritten) {
-            const auto started = std::chrono::steady_clock::now();
-            std::vector<unsigned char> bytes;
-            std::vector<std::size_t> pieces;
-            bytes.reserve(std::size_t(source.Size(i)));
-            int er = source.Extract(
-                i,
-                [&](const unsigned char *p, std::size_t n) {
-                    bytes.insert(bytes.end(), p, p + n);
-                    pieces.push_back(n);
-                    return progress.Advance(name, n);
-                },
-                message);
-            decoding += std::chrono::steady_clock::now() - started;
-            // A slow decoder (bzip2) leaves the workers nothing to hide: the rest is written here.
-            if (++decoded == kJudgedAfter && decoding > kJudgedAfter * kSlowDecode) writeOnWorkers = false;
-            if (er == kOk && !progress.Cancelled()) {
-                const std::size_t weight = bytes.size() + 4096;
-                pipeline.Add(std::make_unique<WriteJob>(shared, std::move(owned), place.hold, facts, target, name, rel,
-                                                        std::move(bytes), std::move(pieces)),
-                             weight);
+        if (workers) {
+            Packed packed;
+            if (ForWorker(source, i, packed)) {
+                const std::size_t weight = packed.Weight();
+                if (!pipeline.Add(std::make_unique<ExtractJob>(shared, i, std::move(owned), place.hold, facts,
+                                                               std::move(target), name, std::move(rel),
+                                                               std::move(packed)),
+                                  weight))
+                    return Cancelled(out);
                 continue;
             }
-            pipeline.Drain();
-            if (progress.Cancelled()) {
-                file.Discard();
-                return Cancelled(out);
-            }
-            file.Discard();
-            out.Append(name + message + "\r\n");
-            fail(er);
-            continue;
+            if (!drain()) return Cancelled(out);
         }
-        pipeline.Drain();
+        std::string message;
         int er = source.Extract(
             i, [&](const unsigned char *p, std::size_t n) { return file.Write(p, n) && progress.Advance(name, n); },
             message);
@@ -287,17 +381,17 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         if (er == kOk &&
             !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode, facts.exactTime)) {
             er = kErrCannotWrite;
-            message = Msg(" : 書き込めません。");
+            message = Say().cannotWrite;
         }
         if (er != kOk) {
             file.Discard();
-            out.Append(name + message + "\r\n");
+            out.Append(std::string(name) + message + "\r\n");
             fail(er);
             continue;
         }
-        out.Append(Msg("  展開  ") + rel + "\r\n");
+        out.Append(Say().extracted + rel + "\r\n");
     }
-    pipeline.Drain();
+    if (!drain()) return Cancelled(out);
     return source.Finish(result, out);
 }
 

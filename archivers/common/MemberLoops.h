@@ -27,6 +27,11 @@ struct MemberFacts {
     std::optional<int64_t> exactTime;  // modification time in seconds since 1970, when the archive has it
 };
 
+// Where a member's packed bytes lie in the archive.
+struct PackedPlace {
+    uint64_t at = 0, size = 0;
+};
+
 class MemberSource {
 public:
     using Sink = std::function<bool(const unsigned char *, std::size_t)>;
@@ -36,6 +41,17 @@ public:
     virtual MemberFacts Facts(std::size_t member) const = 0;
     // Decodes one member into sink (false from sink stops it); message gets " : ..." on failure.
     virtual int Extract(std::size_t member, const Sink &sink, std::string &message) const = 0;
+    // Decoding on workers, where the format allows it.  Locate (on the calling thread): where the
+    // member's packed bytes lie; false when it is decoded only by Extract (refused, damaged header,
+    // a source that cannot).  ReadPacked reads them into bytes on the calling thread.  Decode gives
+    // what Extract gives, from those bytes or, where bytes is null, reading them itself; it runs on
+    // any thread, on several at once.
+    virtual bool Locate(std::size_t, PackedPlace &) const { return false; }
+    virtual bool ReadPacked(const PackedPlace &, unsigned char *) const { return false; }
+    virtual int Decode(std::size_t member, const PackedPlace &, const unsigned char *, const Sink &sink,
+                       std::string &message) const {
+        return Extract(member, sink, message);
+    }
     // The result once every picked member is done (the test summary follows it).
     virtual int Finish(int result, OutputBuffer &) const { return result; }
 };

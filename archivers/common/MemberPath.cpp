@@ -89,6 +89,9 @@ std::string NameFromUtf8(std::string_view utf8, bool &lossy) {
 }
 
 std::string DisplayName(std::string_view name) {
+    bool plain = true;  // printable ASCII only: nothing to replace
+    for (unsigned char c : name) plain &= c >= 0x20 && c < 0x7F && c != '"';
+    if (plain) return std::string(name);
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {

@@ -173,7 +173,7 @@ int ArjArchive::Open(const std::string &dosPath) {
     return kOk;
 }
 
-int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &message) const {
+int ArjArchive::Refusal(const ArjEntry &e, std::string &message) const {
     if (e.flags & kGarbled) {
         message = platform::Sjis(" : パスワード付き (暗号化) のため展開できません (未対応)。");
         return kErrPassword;
@@ -194,7 +194,36 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : 書庫が途中で終わっています。");
         return kErrEof;
     }
+    return kOk;
+}
+
+int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &message) const {
+    if (int r = Refusal(e, message)) return r;
     MemberInput in(m_reader, e.dataOffset, e.compressedSize);
+    return Decode(e, in, sink, message);
+}
+
+bool ArjArchive::Decodable(const ArjEntry &e) const {
+    std::string message;
+    return Refusal(e, message) == kOk;
+}
+
+bool ArjArchive::ReadPacked(uint64_t at, unsigned char *bytes, std::size_t size) const {
+    return m_reader.ReadAt(at, bytes, size);
+}
+
+int ArjArchive::Decode(const ArjEntry &e, const unsigned char *bytes, const Sink &sink, std::string &message) const {
+    if (bytes) {
+        MemberInput in(bytes, e.compressedSize);
+        return Decode(e, in, sink, message);
+    }
+    ArchiveReader own;  // this thread's: the archive's reader belongs to the calling thread
+    own.Reset(m_file.get());
+    MemberInput in(own, e.dataOffset, e.compressedSize);
+    return Decode(e, in, sink, message);
+}
+
+int ArjArchive::Decode(const ArjEntry &e, MemberInput &in, const Sink &sink, std::string &message) {
     ArjRead read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
     uint32_t crc = 0;
     uint64_t produced = 0;
@@ -209,7 +238,9 @@ int ArjArchive::Extract(const ArjEntry &e, const Sink &sink, std::string &messag
         return true;
     };
     bool ok;
-    if (e.method == 0) {
+    if (e.method == 0 && in.Rest()) {
+        ok = e.compressedSize == e.size && emit(in.Rest(), std::size_t(in.Left()));
+    } else if (e.method == 0) {
         std::unique_ptr<unsigned char[]> buf(new unsigned char[1 << 16]);
         ok = e.compressedSize == e.size;
         std::size_t n;

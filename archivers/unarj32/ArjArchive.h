@@ -73,7 +73,17 @@ public:
     // Decodes one member into sink and checks its CRC.
     int Extract(const ArjEntry &e, const Sink &sink, std::string &message) const;
 
+    // Decoding on other threads.  Decodable: false when the member is refused (Extract tells why).
+    // ReadPacked reads bytes of the archive on the calling thread.  Decode decodes as Extract
+    // does, from bytes read already or, where bytes is null, through a reader of its own; it may run
+    // on any thread, on several at once.
+    bool Decodable(const ArjEntry &e) const;
+    bool ReadPacked(uint64_t at, unsigned char *bytes, std::size_t size) const;
+    int Decode(const ArjEntry &e, const unsigned char *bytes, const Sink &sink, std::string &message) const;
+
 private:
+    int Refusal(const ArjEntry &e, std::string &message) const;
+    static int Decode(const ArjEntry &e, archivers::MemberInput &in, const Sink &sink, std::string &message);
     struct HeaderText {
         std::string name, comment;  // name as shown
     };

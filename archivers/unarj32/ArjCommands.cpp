@@ -119,6 +119,18 @@ public:
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {
         return m_arc.Extract(m_arc.Entries()[i], sink, message);
     }
+    bool Locate(std::size_t i, PackedPlace &place) const override {
+        const ArjEntry &e = m_arc.Entries()[i];
+        place = {e.dataOffset, e.compressedSize};
+        return m_arc.Decodable(e);
+    }
+    bool ReadPacked(const PackedPlace &place, unsigned char *bytes) const override {
+        return m_arc.ReadPacked(place.at, bytes, std::size_t(place.size));
+    }
+    int Decode(std::size_t i, const PackedPlace &, const unsigned char *bytes, const Sink &sink,
+               std::string &message) const override {
+        return m_arc.Decode(m_arc.Entries()[i], bytes, sink, message);
+    }
     int Finish(int result, OutputBuffer &out) const override { return ReportTrailing(m_arc, out, result); }
 
 private:

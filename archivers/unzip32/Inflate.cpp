@@ -253,33 +253,89 @@ bool InflateDecoder::Copy(uint32_t distance, uint32_t length) {
     return true;
 }
 
+// Symbols without checks of the window's room or the input's end, while there is room in the window
+// for any match and 8 bytes more and 8 bytes of input are at hand (so no zero bytes past its end go
+// into the bit buffer).  The decoder's state is kept in locals meanwhile: the stores into the window
+// could otherwise be taken to change it.  1: the block ended, 0: damaged data, -1: go on one symbol
+// at a time.
+int InflateDecoder::Fast(const uint32_t *lit, const uint32_t *dist) {
+    unsigned char *const out = m_out.get();
+    const unsigned char *const in = m_in.get();
+    const std::size_t inEnd = m_inEnd;
+    const int padding = m_padding;
+    uint64_t bits = m_bits;
+    int count = m_count;
+    std::size_t pos = m_pos, inPos = m_inPos;
+    auto refill = [&] {
+        uint64_t w;
+        std::memcpy(&w, in + inPos, 8);
+        const int take = (63 - count) >> 3;
+        bits |= (w & ((uint64_t(1) << (8 * take)) - 1)) << count;
+        inPos += std::size_t(take);
+        count += 8 * take;
+    };
+    auto take = [&](int n) {
+        const uint32_t v = uint32_t(bits & ((uint64_t(1) << n) - 1));
+        bits >>= n;
+        count -= n;
+        return v;
+    };
+    int result = -1;
+    while (pos + 258 + 8 <= kOut && inEnd - inPos >= 8) {
+        refill();
+        uint32_t e = Lookup(lit, kLitBits, bits);
+        take(int(LengthOf(e)));
+        if (KindOf(e) == kLiteral) {
+            out[pos++] = uint8_t(ValueOf(e));
+            // A refill leaves at least 56 bits: a second literal needs no other.
+            e = Lookup(lit, kLitBits, bits);
+            if (KindOf(e) != kLiteral) continue;
+            take(int(LengthOf(e)));
+            out[pos++] = uint8_t(ValueOf(e));
+            continue;
+        }
+        if (KindOf(e) != kLength) {
+            result = KindOf(e) == kEnd;
+            break;
+        }
+        const uint32_t length = ValueOf(e) + take(int(ExtraOf(e)));
+        if (count < kMaxBits + 14) refill();  // only after the 16 extra bits of Deflate64
+        e = Lookup(dist, kDistBits, bits);
+        take(int(LengthOf(e)));
+        if (KindOf(e) != kLength) {
+            result = 0;
+            break;
+        }
+        const uint32_t distance = ValueOf(e) + take(int(ExtraOf(e)));
+        if (count < padding) {  // that refill met the end of the input
+            result = 0;
+            break;
+        }
+        if (distance <= pos && distance >= 8 && pos + length + 8 <= kOut) {
+            CopyForward8(out + pos, distance, length);
+            pos += length;
+        } else {
+            m_pos = pos;
+            if (!Copy(distance, length)) {
+                result = 0;
+                break;
+            }
+            pos = m_pos;
+        }
+    }
+    m_bits = bits;
+    m_count = count;
+    m_pos = pos;
+    m_inPos = inPos;
+    return result;
+}
+
 bool InflateDecoder::Codes(const uint32_t *lit, const uint32_t *dist) {
     unsigned char *out = m_out.get();
     for (;;) {
-        // Room in the window for any match and 8 bytes more, 8 bytes of input at hand (so no zero
-        // bytes past its end in the bit buffer): symbols without checks of either.
-        while (m_pos + 258 + 8 <= kOut && m_inEnd - m_inPos >= 8) {
-            Refill();
-            uint32_t e = Lookup(lit, kLitBits, m_bits);
-            Take(int(LengthOf(e)));
-            if (KindOf(e) == kLiteral) {
-                out[m_pos++] = uint8_t(ValueOf(e));
-                continue;
-            }
-            if (KindOf(e) != kLength) return KindOf(e) == kEnd;
-            const uint32_t length = ValueOf(e) + Take(int(ExtraOf(e)));
-            if (m_count < kMaxBits + 14) Refill();  // only after the 16 extra bits of Deflate64
-            e = Lookup(dist, kDistBits, m_bits);
-            Take(int(LengthOf(e)));
-            if (KindOf(e) != kLength) return false;
-            const uint32_t distance = ValueOf(e) + Take(int(ExtraOf(e)));
-            if (m_count < m_padding) return false;  // that refill met the end of the input
-            if (distance <= m_pos && distance >= 8 && m_pos + length + 8 <= kOut) {
-                CopyForward8(out + m_pos, distance, length);
-                m_pos += length;
-            } else if (!Copy(distance, length)) {
-                return false;
-            }
+        if (m_pos + 258 + 8 <= kOut && m_inEnd - m_inPos >= 8) {
+            const int fast = Fast(lit, dist);
+            if (fast >= 0) return fast == 1;
         }
         // One refill covers a length code with its extra bits and a distance code with its own:
         // 15 + 5 + 15 + 13 bits.

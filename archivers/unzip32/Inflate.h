@@ -26,6 +26,7 @@ private:
     bool Stored();
     bool Dynamic();
     bool Codes(const uint32_t *lit, const uint32_t *dist);
+    int Fast(const uint32_t *lit, const uint32_t *dist);
     bool Copy(uint32_t distance, uint32_t length);
     bool Flush();
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -227,8 +228,13 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
         };
         ForEachExtraField(p + 46 + nameLen, p + 46 + nameLen + extraLen, readField);
         if (disk != 0) return kErrHeaderBroken;
+        // Printable ASCII (most names) is shown as it is stored.
+        bool plain = true;
+        for (unsigned char c : stored) plain &= c >= 0x20 && c < 0x7F && c != '"';
         std::string name;
-        if (e.flags & 0x800)
+        if (plain && !haveUnicodePath)
+            name.clear();
+        else if (e.flags & 0x800)
             name = DisplayName(NameFromUtf8(stored, e.nameLossy));
         else if (haveUnicodePath)
             name = DisplayName(NameFromUtf8(unicodePath, e.nameLossy));
@@ -236,7 +242,8 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
             name = DisplayName(NameFromUtf8(stored, e.nameLossy));
         else
             name = DisplayName(stored);
-        const std::string_view pooled = m_names.Add(std::string_view(name).substr(0, platform::SafeCut(name, 0xFFFF)));
+        const std::string_view shown = plain && !haveUnicodePath ? stored : std::string_view(name);
+        const std::string_view pooled = m_names.Add(shown.substr(0, platform::SafeCut(shown, 0xFFFF)));
         e.m_name = pooled.data();
         e.m_nameLength = uint16_t(pooled.size());
         e.m_folderName = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
@@ -260,16 +267,17 @@ int ZipArchive::ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t count
 // central directory.  Members whose local header cannot be read are left to fail on their own.
 // Sorted by their start, spans overlap exactly when one overlaps the one before it; members usually
 // lie in the directory's order, which then needs no list of spans.
-bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
-    auto spanOf = [&](const ZipEntry &e, std::pair<uint64_t, uint64_t> &span) {
+bool ZipArchive::MembersOverlap(uint64_t cdActual) {
+    auto spanOf = [&](ZipEntry &e, std::pair<uint64_t, uint64_t> &span) {
         uint64_t dataStart = 0, recordEnd = 0;
         if (LocateData(e, dataStart, recordEnd) != kOk) return false;
+        e.m_dataSkip = uint32_t(dataStart - e.localOffset);
         span = {e.localOffset, dataStart + e.compressedSize};
         return true;
     };
     std::pair<uint64_t, uint64_t> span, last{0, 0};
     bool ordered = true;
-    for (const ZipEntry &e : m_entries) {
+    for (ZipEntry &e : m_entries) {
         if (!spanOf(e, span)) continue;
         if (span < last) {
             ordered = false;
@@ -281,7 +289,7 @@ bool ZipArchive::MembersOverlap(uint64_t cdActual) const {
     if (ordered) return false;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     spans.reserve(m_entries.size());
-    for (const ZipEntry &e : m_entries)
+    for (ZipEntry &e : m_entries)
         if (spanOf(e, span)) spans.push_back(span);
     std::sort(spans.begin(), spans.end());
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -358,13 +366,62 @@ struct WholeDecoder {
     }
 };
 
+// The bzip2 decoder's blocks (several MiB for its tables), kept for the thread's next member: mapping
+// them afresh for each member, and unmapping them (which every thread of the process feels), costs
+// more than decoding a small one.  Only the pages a member touches are ever used.
+class BzipBlocks {
+public:
+    ~BzipBlocks() {
+        for (const Block &b : m_blocks) std::free(b.p);
+    }
+    static BzipBlocks &Get() {
+        thread_local BzipBlocks blocks;
+        return blocks;
+    }
+    static void *Alloc(void *opaque, int n, int m) {
+        auto &self = *static_cast<BzipBlocks *>(opaque);
+        const std::size_t size = std::size_t(n) * std::size_t(m);
+        for (Block &b : self.m_blocks)
+            if (!b.used && b.size == size) {
+                b.used = true;
+                return b.p;
+            }
+        if (self.m_blocks.size() >= kKept) self.DropUnused();
+        void *p = std::malloc(size);
+        if (p) self.m_blocks.push_back({p, size, true});
+        return p;
+    }
+    static void Free(void *opaque, void *p) {
+        for (Block &b : static_cast<BzipBlocks *>(opaque)->m_blocks)
+            if (b.p == p) b.used = false;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Block {
+        void *p;
+        std::size_t size;
+        bool used;
+    };
+    void DropUnused() {
+        std::size_t kept = 0;
+        for (Block &b : m_blocks)
+            if (b.used)
+                m_blocks[kept++] = b;
+            else
+                std::free(b.p);
+        m_blocks.resize(kept);
+    }
+    std::vector<Block> m_blocks;
+};
+
 }  // namespace
 
 bool DecodedWhole(const ZipEntry &e) {
     return e.method == 8 && e.size <= kWholeMemberLimit && e.compressedSize <= kWholeMemberLimit;
 }
 
-int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &message) const {
+int ZipArchive::Refusal(const ZipEntry &e, std::string &message) {
     if (e.IsEncrypted()) {
         message = platform::Sjis(" : 暗号化されているため展開できません (未対応)。");
         return kErrPassword;
@@ -373,13 +430,52 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         message = platform::Sjis(" : 圧縮法 ") + MethodText(e.method) + platform::Sjis(" には対応していません。");
         return kErrMethod;
     }
-    uint64_t dataStart = 0, recordEnd = 0;
-    int r = LocateData(e, dataStart, recordEnd);
+    return kOk;
+}
+
+int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &message) const {
+    if (int r = Refusal(e, message)) return r;
+    uint64_t dataStart = 0;
+    int r = DataStart(e, dataStart);
     if (r != kOk) {
         message = platform::Sjis(" : ヘッダが壊れています。");
         return r;
     }
     MemberInput in(m_reader, dataStart, e.compressedSize);
+    return Decode(e, in, sink, message);
+}
+
+int ZipArchive::DataStart(const ZipEntry &e, uint64_t &dataStart) const {
+    if (e.m_dataSkip) {  // found when the archive was opened
+        dataStart = e.localOffset + e.m_dataSkip;
+        return kOk;
+    }
+    uint64_t recordEnd = 0;
+    return LocateData(e, dataStart, recordEnd);
+}
+
+bool ZipArchive::Locate(const ZipEntry &e, uint64_t &dataStart) const {
+    std::string message;
+    return Refusal(e, message) == kOk && DataStart(e, dataStart) == kOk;
+}
+
+bool ZipArchive::ReadPacked(uint64_t dataStart, unsigned char *bytes, std::size_t size) const {
+    return m_reader.ReadAt(dataStart, bytes, size);
+}
+
+int ZipArchive::Decode(const ZipEntry &e, uint64_t dataStart, const unsigned char *bytes, const Sink &sink,
+                       std::string &message) const {
+    if (bytes) {
+        MemberInput in(bytes, std::size_t(e.compressedSize));
+        return Decode(e, in, sink, message);
+    }
+    ArchiveReader own;  // this thread's: the archive's reader belongs to the calling thread
+    own.Reset(m_file.get());
+    MemberInput in(own, dataStart, e.compressedSize);
+    return Decode(e, in, sink, message);
+}
+
+int ZipArchive::Decode(const ZipEntry &e, MemberInput &in, const Sink &sink, std::string &message) {
     uint32_t crc = 0;
     uint64_t produced = 0;
     bool sinkFailed = false, tooLong = false;
@@ -397,9 +493,12 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         }
         return true;
     };
-    std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kChunk]), outBuf(new unsigned char[kChunk]);
+    std::unique_ptr<unsigned char[]> inBuf, outBuf;  // for the methods that need them
     bool streamError = false;
-    if (e.method == 0) {
+    if (e.method == 0 && in.Rest()) {
+        emit(in.Rest(), std::size_t(in.Left()));
+    } else if (e.method == 0) {
+        inBuf.reset(new unsigned char[kChunk]);
         std::size_t n;
         while ((n = in.Next(inBuf.get(), kChunk)) > 0)
             if (!emit(inBuf.get(), n)) break;
@@ -407,10 +506,15 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         // The whole member in memory: one call of the faster decoder.
         WholeDecoder &whole = WholeDecoder::Get();
         whole.busy = true;
-        whole.Reserve(std::size_t(e.compressedSize) + 1, std::size_t(e.size) + 1);
-        unsigned char *packed = whole.packed.get(), *plain = whole.plain.get();
-        std::size_t got = 0, n;
-        while ((n = in.Next(packed + got, std::size_t(e.compressedSize) - got)) > 0) got += n;
+        whole.Reserve(in.Rest() ? 0 : std::size_t(e.compressedSize) + 1, std::size_t(e.size) + 1);
+        const unsigned char *packed = in.Rest();
+        unsigned char *plain = whole.plain.get();
+        std::size_t got = std::size_t(in.Left()), n;
+        if (!packed) {
+            got = 0;
+            while ((n = in.Next(whole.packed.get() + got, std::size_t(e.compressedSize) - got)) > 0) got += n;
+            packed = whole.packed.get();
+        }
         if (!in.Failed()) {
             std::size_t used = 0, made = 0;
             switch (libdeflate_deflate_decompress_ex(whole.d, packed, got, plain, std::size_t(e.size), &used, &made)) {
@@ -425,7 +529,12 @@ int ZipArchive::Extract(const ZipEntry &e, const Sink &sink, std::string &messag
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
         streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     } else if (e.method == 12) {
+        inBuf.reset(new unsigned char[kChunk]);
+        outBuf.reset(new unsigned char[kChunk]);
         bz_stream b{};
+        b.bzalloc = BzipBlocks::Alloc;
+        b.bzfree = BzipBlocks::Free;
+        b.opaque = &BzipBlocks::Get();
         if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return kErrNoMemory;
         int br = BZ_OK;
         while (br != BZ_STREAM_END) {

@@ -35,6 +35,7 @@ public:
 
 private:
     uint16_t m_nameLength = 0;
+    uint32_t m_dataSkip = 0;  // from the local header to the data, once found (0: not yet)
     bool m_hasMtime = false, m_folderName = false;
 
 public:
@@ -95,9 +96,21 @@ public:
     using Sink = std::function<bool(const unsigned char *, std::size_t)>;
     int Extract(const ZipEntry &e, const Sink &sink, std::string &message) const;
 
+    // Decoding on other threads.  Locate: where the member's data start; false when it is refused
+    // or its header is damaged (Extract tells why).  ReadPacked reads them on the calling thread.
+    // Decode decodes as Extract does, from bytes read already or, where bytes is null, through a
+    // reader of its own; it may run on any thread, on several at once.
+    bool Locate(const ZipEntry &e, uint64_t &dataStart) const;
+    bool ReadPacked(uint64_t dataStart, unsigned char *bytes, std::size_t size) const;
+    int Decode(const ZipEntry &e, uint64_t dataStart, const unsigned char *bytes, const Sink &sink,
+               std::string &message) const;
+
 private:
+    static int Refusal(const ZipEntry &e, std::string &message);
+    static int Decode(const ZipEntry &e, archivers::MemberInput &in, const Sink &sink, std::string &message);
     int ReadDirectory(uint64_t cdOffset, uint64_t cdSize, uint64_t entries, uint64_t cdActual);
-    bool MembersOverlap(uint64_t cdActual) const;
+    bool MembersOverlap(uint64_t cdActual);  // also notes where each member's data start
+    int DataStart(const ZipEntry &e, uint64_t &dataStart) const;
     platform::UniqueFile m_file;
     mutable archivers::ArchiveReader m_reader;
     uint64_t m_fileSize = 0, m_prefix = 0;

@@ -115,6 +115,18 @@ public:
     int Extract(std::size_t i, const Sink &sink, std::string &message) const override {
         return m_arc.Extract(m_arc.Entries()[i], sink, message);
     }
+    bool Locate(std::size_t i, PackedPlace &place) const override {
+        const ZipEntry &e = m_arc.Entries()[i];
+        place.size = e.compressedSize;
+        return m_arc.Locate(e, place.at);
+    }
+    bool ReadPacked(const PackedPlace &place, unsigned char *bytes) const override {
+        return m_arc.ReadPacked(place.at, bytes, std::size_t(place.size));
+    }
+    int Decode(std::size_t i, const PackedPlace &place, const unsigned char *bytes, const Sink &sink,
+               std::string &message) const override {
+        return m_arc.Decode(m_arc.Entries()[i], place.at, bytes, sink, message);
+    }
 
 private:
     const ZipArchive &m_arc;

@@ -1,5 +1,5 @@
-// -x with many small members written on worker threads: every situation gives the files, output
-// and result of the one-thread loop.
+// -x and -t with members decoded on worker threads: every situation gives the files, output and
+// result of the one-thread loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ZipTestKit.h"
+#include "platform/MessageBox.h"
 
 using namespace testkit;
 using namespace ziptest;
@@ -42,7 +43,7 @@ std::string Member(int i) {
 
 TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
     TempDir tmp;
-    // a/ and b/ share names; one member too large for a worker sits in the middle.
+    // a/ and b/ share names; one member whose packed bytes its worker reads itself sits in the middle.
     std::vector<ZipMember> members;
     for (int i = 0; i < 30; ++i) members.push_back({"a/f" + std::to_string(100 + i) + ".txt", Member(i)});
     members.push_back({"a/large.bin", std::string(1200000, 'L')});
@@ -85,6 +86,38 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
             EXPECT_EQ(many.tree, one.tree) << c.what << " on " << threads;
         }
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+    // Cancelled at the question about a file standing in the way: the members before it are whole.
+    {
+        platform::ScriptedAnswerer answers;
+        auto cancelled = [&](const char *threads) {
+            answers.Answer(platform::IDCANCEL);
+            return ExtractOn(threads, "-x -j", good, dest, existing);
+        };
+        const Outcome one = cancelled("0");
+        EXPECT_EQ(one.rc, archivers::kErrUserCancel) << one.text;
+        EXPECT_EQ(ReadBytes(dest + "/a/f102.txt"), Member(2));
+        for (const char *threads : {"2", "4"}) {
+            const Outcome many = cancelled(threads);
+            EXPECT_EQ(many.rc, one.rc) << "cancelled on " << threads;
+            EXPECT_EQ(many.text, one.text) << "cancelled on " << threads;
+            EXPECT_EQ(many.tree, one.tree) << "cancelled on " << threads;
+        }
+    }
+    for (const std::string &zip : {good, bad}) {
+        auto test = [&](const char *threads) {
+            ::setenv("TANSU_EXTRACT_THREADS", threads, 1);
+            auto r = Zip("-t \"" + Dos(zip) + "\"");
+            ::unsetenv("TANSU_EXTRACT_THREADS");
+            return r;
+        };
+        const auto one = test("0");
+        for (const char *threads : {"2", "4"}) {
+            const auto many = test(threads);
+            EXPECT_EQ(many.code, one.code) << zip << " tested on " << threads;
+            EXPECT_EQ(many.text, one.text) << zip << " tested on " << threads;
+        }
+        EXPECT_EQ(one.code, zip == good ? archivers::kOk : archivers::kErrFileCrc) << one.text;
     }
     const Outcome damaged = ExtractOn("2", "-x -j -o", bad, dest, nothing);
     EXPECT_EQ(damaged.rc, archivers::kErrFileCrc) << damaged.text;
