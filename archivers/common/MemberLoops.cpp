@@ -91,6 +91,7 @@ struct Shared {
     int &result;
     int errors = 0;                            // members that failed a test
     std::unordered_set<std::string> inFlight;  // targets of the extract jobs not ended
+    std::size_t stoppedAt = SIZE_MAX;          // a cancel: the place (MemberPlace::order) it met
 };
 
 // One member decoded on a worker without being written (a test).
@@ -135,10 +136,11 @@ private:
 // given when it ends, in member order.
 class ExtractJob : public MemberPipeline::Job {
 public:
-    ExtractJob(Shared &shared, std::size_t member, std::unique_ptr<MemberFile> file, FolderHold folder,
+    ExtractJob(Shared &shared, std::size_t member, std::unique_ptr<MemberFile> file, const MemberPlace &place,
                const MemberFacts &facts, std::string target, std::string_view name, std::string rel, Packed packed)
-        : m_shared(shared), m_member(member), m_file(std::move(file)), m_folder(std::move(folder)), m_facts(facts),
-          m_target(std::move(target)), m_name(name), m_rel(std::move(rel)), m_packed(std::move(packed)) {
+        : m_shared(shared), m_member(member), m_file(std::move(file)), m_folder(place.hold), m_order(place.order),
+          m_facts(facts), m_target(std::move(target)), m_name(name), m_rel(std::move(rel)),
+          m_packed(std::move(packed)) {
         m_shared.inFlight.insert(m_target);
         // A DOS stamp becomes local time here rather than on a worker (mktime reads the time zone).
         if (!m_facts.exactTime) {
@@ -164,6 +166,7 @@ public:
     bool Done() override {
         m_shared.inFlight.erase(m_target);
         if (m_produced && !m_shared.progress.Advance(m_name, m_produced)) {
+            m_shared.stoppedAt = m_order;
             m_file->Discard();
             return false;
         }
@@ -190,6 +193,7 @@ private:
     std::size_t m_member;
     std::unique_ptr<MemberFile> m_file;
     FolderHold m_folder;  // the file's folder stays open while the job lives
+    std::size_t m_order;  // of the member's place
     MemberFacts m_facts;
     std::string m_target;
     std::string_view m_name;  // lies in the archive, open for the whole command
@@ -271,6 +275,12 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         MemberPipeline::WorkersFor(files, files && bytes / files <= kSmallAverage ? kWorkersSmall : kWorkers);
     MemberPipeline pipeline(workers, kInFlight);
     bool stopped = false;  // a job ended the command (a cancel)
+    // Folders made for the members from the cancel on go again where nothing was put in them (the
+    // jobs after it are discarded by then).
+    auto cancel = [&] {
+        if (shared.stoppedAt != SIZE_MAX) places.RemoveEmptyMadeSince(shared.stoppedAt);
+        return Cancelled(out);
+    };
     auto drain = [&] {
         stopped = stopped || !pipeline.Drain();
         return !stopped;
@@ -280,7 +290,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         if (facts.kind == MemberFacts::Kind::Other) continue;
         const std::string_view name = source.Name(i);
         auto confined = ConfineMemberPath(name);
-        if ((!confined || confined->changed) && !drain()) return Cancelled(out);
+        if ((!confined || confined->changed) && !drain()) return cancel();
         if (!confined) {
             out.Append(RejectedNameNote(name));
             fail(TANSU_ARC_OK_WARNING);
@@ -295,7 +305,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         if (folderMember && !settings.withPaths) continue;
         if (!settings.withPaths) rel = platform::FileNamePart(rel);
         MemberPlace place = places.Prepare(rel, folderMember);
-        if (place.result != MemberPlace::Result::Ready && !drain()) return Cancelled(out);
+        if (place.result != MemberPlace::Result::Ready && !drain()) return cancel();
         if (place.result == MemberPlace::Result::ThroughLink) {
             out.Append(ThroughLinkNote(name, place.path));
             fail(TANSU_ARC_OK_WARNING);
@@ -308,7 +318,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         if (folderMember) {
             if (settings.stampFolders) {
-                if (!drain()) return Cancelled(out);  // what is still put in place in it would change its time
+                if (!drain()) return cancel();  // what is still put in place in it would change its time
                 if (facts.exactTime)
                     SetUnixTime(place.path, *facts.exactTime);
                 else
@@ -317,7 +327,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             continue;
         }
         if (facts.refused) {
-            if (!drain()) return Cancelled(out);
+            if (!drain()) return cancel();
             std::string message;
             int er = source.Extract(
                 i, [](const unsigned char *, std::size_t) { return false; }, message);
@@ -333,18 +343,21 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         bool ready = opened == MemberFile::Opened::New;
         if (opened == MemberFile::Opened::Exists) {
             // A file of an earlier member still being written is judged once it is whole.
-            if (shared.inFlight.count(target) && !drain()) return Cancelled(out);
+            if (shared.inFlight.count(target) && !drain()) return cancel();
             std::string note;
             uint16_t date = facts.dosDate, time = facts.dosTime;
             NormaliseDosDateTime(date, time);
             const int64_t memberTime = facts.exactTime ? *facts.exactTime : platform::DosDateTimeToUnix(date, time);
             auto action = policy.Decide(target, memberTime, note);
-            if ((!note.empty() || action != OverwritePolicy::Action::Write) && !drain()) return Cancelled(out);
+            if ((!note.empty() || action != OverwritePolicy::Action::Write) && !drain()) return cancel();
             if (!note.empty()) {
                 out.Append(note);
                 fail(TANSU_ARC_OK_WARNING);
             }
-            if (action == OverwritePolicy::Action::Cancel) return Cancelled(out);
+            if (action == OverwritePolicy::Action::Cancel) {
+                shared.stoppedAt = place.order;
+                return cancel();
+            }
             if (action == OverwritePolicy::Action::Skip) continue;
             // A new name given for the member stays in the same folder.
             auto renamed = platform::Cp932ToUtf8Strict(platform::FileNamePart(target));
@@ -352,7 +365,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
                                          : renamed && !renamed->empty() && file.Open(place.folder, *renamed);
         }
         if (!ready) {
-            if (!drain()) return Cancelled(out);
+            if (!drain()) return cancel();
             out.Append(target + Say().cannotMake);
             fail(kErrFileOpen);
             continue;
@@ -361,14 +374,14 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             Packed packed;
             if (ForWorker(source, i, packed)) {
                 const std::size_t weight = packed.Weight();
-                if (!pipeline.Add(std::make_unique<ExtractJob>(shared, i, std::move(owned), place.hold, facts,
+                if (!pipeline.Add(std::make_unique<ExtractJob>(shared, i, std::move(owned), place, facts,
                                                                std::move(target), name, std::move(rel),
                                                                std::move(packed)),
                                   weight))
-                    return Cancelled(out);
+                    return cancel();
                 continue;
             }
-            if (!drain()) return Cancelled(out);
+            if (!drain()) return cancel();
         }
         std::string message;
         int er = source.Extract(
@@ -376,7 +389,8 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
             message);
         if (progress.Cancelled()) {
             file.Discard();
-            return Cancelled(out);
+            shared.stoppedAt = place.order;
+            return cancel();
         }
         if (er == kOk &&
             !file.Commit(facts.dosDate, facts.dosTime, facts.dosAttributes, true, facts.unixMode, facts.exactTime)) {
@@ -391,7 +405,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
         }
         out.Append(Say().extracted + rel + "\r\n");
     }
-    if (!drain()) return Cancelled(out);
+    if (!drain()) return cancel();
     return source.Finish(result, out);
 }
 

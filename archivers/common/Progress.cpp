@@ -5,9 +5,13 @@
 namespace archivers {
 
 namespace {
-constexpr auto kShowAfter = std::chrono::milliseconds(600);
-constexpr auto kUpdateEvery = std::chrono::milliseconds(100);
+std::chrono::milliseconds g_showAfter{600}, g_updateEvery{100};
 }  // namespace
+
+void Progress::SetTimings(std::chrono::milliseconds showAfter, std::chrono::milliseconds updateEvery) {
+    g_showAfter = showAfter;
+    g_updateEvery = updateEvery;
+}
 
 Progress::Progress(TansuWindow owner, std::string title, uint64_t totalBytes)
     : m_owner(owner), m_title(std::move(title)), m_total(totalBytes), m_start(std::chrono::steady_clock::now()),
@@ -19,10 +23,10 @@ bool Progress::Advance(std::string_view member, uint64_t bytes) {
     m_done += bytes;
     if (m_cancelled) return false;
     auto now = std::chrono::steady_clock::now();
-    if (now - m_lastUpdate < kUpdateEvery) return true;
+    if (now - m_lastUpdate < g_updateEvery) return true;
     m_lastUpdate = now;
     if (!m_view) {
-        if (m_checkedQt || now - m_start < kShowAfter) return true;
+        if (m_checkedQt || now - m_start < g_showAfter) return true;
         m_checkedQt = true;
         if (!QtDialogsAvailable()) return true;
         m_view = CreateQtProgressView(m_owner, m_title);

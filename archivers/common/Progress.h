@@ -28,6 +28,9 @@ public:
     // Bytes of the current member done so far (cumulative over the command).  False = cancelled.
     bool Advance(std::string_view member, uint64_t bytes);
     bool Cancelled() const { return m_cancelled; }
+    // How long a command runs before the dialog shows (600 ms) and how often it is updated (100 ms);
+    // for tests.
+    static void SetTimings(std::chrono::milliseconds showAfter, std::chrono::milliseconds updateEvery);
 
 private:
     TansuWindow m_owner;
