@@ -64,7 +64,7 @@ struct ZipRecord {
 
 // Deflate members up to this size (packed and unpacked) are decoded whole in memory; larger ones
 // are decoded as a stream.  Both give the same bytes and the same results.
-constexpr uint64_t kWholeMemberLimit = 1u << 20;
+constexpr uint64_t kWholeMemberLimit = 512u << 10;
 bool DecodedWhole(const ZipEntry &e);
 
 // Method text of the listing (at most 7 characters).
