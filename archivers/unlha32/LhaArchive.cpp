@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "common/ErrorCodes.h"
 #include "lzh/LzhCodec.h"
@@ -47,15 +48,19 @@ private:
 int ReadArchive(const std::string &dosPath, Archive &a) {
     a = Archive{};
     a.path = dosPath;
-    // Headers of small members lie in one buffer: the seeks over their data stay in it. (The
-    // buffer outlives the file.)
-    std::vector<char> buffer(1 << 16);
+    // Headers of small members lie in one buffer (of up to 64 KiB, not filled in advance): the
+    // seeks over their data stay in it. The buffer outlives the file.
+    std::unique_ptr<char[]> buffer;
     platform::UniqueFile f(platform::OpenFile(dosPath, "rb"));
     if (!f) {
         a.error = platform::Sjis("書庫を開けません: ") + dosPath;
         return a.errorCode = kErrArcFileOpen;
     }
-    std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
+    struct stat st {};
+    const std::size_t room =
+        ::fstat(fileno(f.get()), &st) == 0 && st.st_size > 0 && st.st_size < (1 << 16) ? st.st_size : 1 << 16;
+    buffer.reset(new char[room]);
+    std::setvbuf(f.get(), buffer.get(), _IOFBF, room);
     fseeko(f.get(), 0, SEEK_END);
     a.fileSize = static_cast<uint64_t>(ftello(f.get()));
     auto first = FindFirstHeader(f.get());
