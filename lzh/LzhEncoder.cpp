@@ -31,7 +31,7 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;            // chunks parsed at a time (input, tokens, matches: about 8 MB each)
+constexpr int kMaxChunks = 10;                 // chunks encoded at a time (about 5 MB each)
 constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
 // Strings a match-tree walk visits at most: enough to find nearly every match of the window.
 constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
@@ -418,20 +418,18 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     SplitBlocks(tokens.data(), tokens.size(), blockSizes);
 }
 
-// Chunks are parsed on up to `threads` threads, at most kMaxWave at a time (their input and tokens
-// in memory), and written in order: a new chunk starts as soon as the oldest one is written.
+// Chunks are encoded on up to `threads` threads, a few more than that in memory (their input and
+// bits), and written in order: a new chunk is read as soon as the oldest one is written. A chunk
+// taken while cores are idle gets a thread that finds its matches ahead of its parse.
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
-        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_finders(Finders(m_threads)),
-          m_bits(out) {}
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
 
     struct Chunk {
         const uint8_t *data = nullptr;  // the chunk is data[begin, end), data[0, begin) the bytes before it
         std::size_t begin = 0, end = 0;
         std::vector<uint8_t> input;  // owns data when the chunk comes from a stream
-        std::vector<Token> tokens;
-        std::vector<uint32_t> blockSizes;
         std::vector<uint8_t> bytes;
         std::size_t bits = 0;
         bool done = false;
@@ -441,37 +439,40 @@ public:
     // before a chunk are at least a window of the input before it, unless the input starts there.
     template <typename Fill>
     void Run(Fill fill) {
-        const std::size_t slots = std::min<std::size_t>(m_threads, kMaxWave);
+        const int workers = std::min(m_threads, kMaxChunks);
+        const std::size_t slots = m_threads == 1 ? 1 : static_cast<std::size_t>(workers) + 4;
         std::vector<Chunk> chunks(slots);
         std::mutex mutex;
-        std::condition_variable changed;
+        std::condition_variable queued, finished;
         std::deque<Chunk *> queue;
         bool closed = false;
+        int busy = 0;  // threads encoding or finding matches
         std::vector<std::thread> pool;
+        Scratch own;
         auto work = [&] {
+            Scratch scratch;
+            std::unique_lock<std::mutex> lock(mutex);
             for (;;) {
-                Chunk *c;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return closed || !queue.empty(); });
-                    if (queue.empty()) return;
-                    c = queue.front();
-                    queue.pop_front();
-                }
-                Encode(*c);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    c->done = true;
-                }
-                changed.notify_all();
+                queued.wait(lock, [&] { return closed || !queue.empty(); });
+                if (queue.empty()) return;
+                Chunk *c = queue.front();
+                queue.pop_front();
+                const int finders = busy + 1 < m_threads ? 1 : 0;
+                busy += 1 + finders;
+                lock.unlock();
+                Encode(*c, scratch, finders);
+                lock.lock();
+                busy -= 1 + finders;
+                c->done = true;
+                finished.notify_one();
             }
         };
         auto append = [&](Chunk &c) {
             if (pool.empty()) {
-                Encode(c);  // one chunk or one thread: no pool
+                if (!c.done) Encode(c, own, m_threads > 1 ? 1 : 0);  // one chunk or one thread: no pool
             } else {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return c.done; });
+                finished.wait(lock, [&] { return c.done; });
             }
             m_bits.Append(c.bytes.data(), c.bits);
         };
@@ -482,44 +483,43 @@ public:
             c.done = false;
             if (!fill(c)) break;
             if (slots == 1 || k == 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
             if (pool.empty()) {
                 // A second chunk: the first goes to the pool with it.
-                for (std::size_t t = 0; t < slots; ++t) pool.emplace_back(work);
-                std::lock_guard<std::mutex> lock(mutex);
+                for (int t = 0; t < workers; ++t) pool.emplace_back(work);
                 queue.push_back(&chunks[0]);
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                queue.push_back(&c);
-            }
-            changed.notify_all();
+            queue.push_back(&c);
+            queued.notify_all();
         }
         for (std::size_t j = k >= slots ? k - slots + 1 : 0; j < k; ++j) append(chunks[j % slots]);
         {
             std::lock_guard<std::mutex> lock(mutex);
             closed = true;
         }
-        changed.notify_all();
+        queued.notify_all();
         for (std::thread &t : pool) t.join();
     }
     void Finish() { m_bits.Flush(); }
 
 private:
-    void Encode(Chunk &c) const {
-        ParseChunk(m_dictBits, c.data, c.begin, c.end, m_finders, c.tokens, c.blockSizes);
+    // What a thread reuses from chunk to chunk.
+    struct Scratch {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> blockSizes;
+    };
+
+    void Encode(Chunk &c, Scratch &s, int finders) const {
+        ParseChunk(m_dictBits, c.data, c.begin, c.end, finders, s.tokens, s.blockSizes);
         // The chunk's blocks as bits of their own, joined in order.
         c.bytes.clear();
         BitWriter bits(c.bytes);
-        WriteBlocks(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5, c.tokens.data(), c.blockSizes);
+        WriteBlocks(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5, s.tokens.data(), s.blockSizes);
         c.bits = bits.Bits();
         bits.Flush();
     }
 
     int m_dictBits, m_threads;
-    // A thread that finds the matches of each chunk ahead of its parse when there are more cores
-    // than chunks at a time. One only: every finder walks every position of the chunk into its tree.
-    static int Finders(int threads) { return threads > static_cast<int>(kMaxWave) ? 1 : 0; }
-    int m_finders;
     BitWriter m_bits;
 };
 
