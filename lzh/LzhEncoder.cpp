@@ -1,6 +1,8 @@
 // Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
 #include <algorithm>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <sched.h>
@@ -145,11 +147,17 @@ public:
         out.start.assign(n + 1, 0);
         out.matches.clear();
         std::vector<Match> &found = out.matches;
+        Match hint{};  // the longest match of the last position, one byte shorter
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t first = found.size();
             out.start[i] = static_cast<uint32_t>(first);
-            m_finder.FindAll(begin + i, found);
-            if (found.size() == first) continue;
+            m_finder.FindAll(begin + i, found, hint);
+            if (found.size() == first) {
+                hint = Match{};
+                continue;
+            }
+            hint = found.back();
+            hint.length = hint.length - 1;
             if (n - i < kMaxMatch) {
                 // Matches end with the segment.
                 const uint32_t room = static_cast<uint32_t>(n - i);
@@ -164,7 +172,8 @@ public:
                 // Inside a long match nothing is searched (the parse takes it whole).
                 const std::size_t skip = found.back().length - 1;
                 for (std::size_t k = 1; k <= skip; ++k) {
-                    m_finder.Skip(begin + i + k);
+                    m_finder.Skip(begin + i + k, hint);
+                    hint.length = hint.length - 1;
                     out.start[i + k] = static_cast<uint32_t>(found.size());
                 }
                 i += skip;
@@ -180,11 +189,25 @@ private:
 };
 
 // reach[len] = min(reach[len], pc + lengthPrice[len]) for len in [len, last], step[len] = tag | len
-// where it fell; returns last + 1. With SSE2, reach and step must have room for three more entries
-// after last, which are left as they are.
-inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
-                 uint32_t tag, int len, int last) {
+// where it fell; returns last + 1. reach and step must have room for kRelaxPad more entries after
+// last, which are left as they are. Every width gives the same result.
+constexpr int kRelaxPad = 7;
+
+inline int RelaxScalar(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice,
+                       float pc, uint32_t tag, int len, int last) {
+    for (; len <= last; ++len) {
+        const float mc = pc + lengthPrice[len];
+        if (mc < reach[len]) {
+            reach[len] = mc;
+            step[len] = tag | static_cast<uint32_t>(len);
+        }
+    }
+    return len;
+}
+
 #if defined(__SSE2__)
+inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice,
+                     float pc, uint32_t tag, int len, int last) {
     const __m128 price = _mm_set1_ps(pc);
     const __m128i four = _mm_set1_epi32(4), end = _mm_set1_epi32(last + 1);
     __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_setr_epi32(0, 1, 2, 3));
@@ -202,17 +225,98 @@ inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float
         lengths = _mm_add_epi32(lengths, four);
     }
     return last + 1;
-#else
-    for (; len <= last; ++len) {
-        const float mc = pc + lengthPrice[len];
-        if (mc < reach[len]) {
-            reach[len] = mc;
-            step[len] = tag | static_cast<uint32_t>(len);
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LZH_RELAX_AVX2 1
+__attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, uint32_t *__restrict step,
+                                                     const float *__restrict lengthPrice, float pc, uint32_t tag,
+                                                     int len, int last) {
+    const __m256 price = _mm256_set1_ps(pc);
+    const __m256i eight = _mm256_set1_epi32(8), end = _mm256_set1_epi32(last + 1);
+    __m256i lengths = _mm256_add_epi32(_mm256_set1_epi32(len), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i tags = _mm256_set1_epi32(static_cast<int>(tag));
+    for (; len <= last; len += 8) {
+        const __m256 mc = _mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len));
+        const __m256 old = _mm256_loadu_ps(reach + len);
+        const __m256 lower = _mm256_and_ps(_mm256_cmp_ps(mc, old, _CMP_LT_OQ),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, lengths)));
+        _mm256_storeu_ps(reach + len, _mm256_blendv_ps(old, mc, lower));
+        __m256i *at = reinterpret_cast<__m256i *>(step + len);
+        const __m256 was = _mm256_castsi256_ps(_mm256_loadu_si256(at));
+        _mm256_storeu_si256(
+            at, _mm256_castps_si256(_mm256_blendv_ps(was, _mm256_castsi256_ps(_mm256_or_si256(tags, lengths)), lower)));
+        lengths = _mm256_add_epi32(lengths, eight);
+    }
+    return last + 1;
+}
+#endif
+
+// The cheapest cost of reaching every position of the segment (cost[0] set, the rest 1e30 with
+// kRelaxPad more entries), and its last step in choice: length | distance << 9, 1 for a literal.
+template <typename RelaxFn>
+__attribute__((always_inline)) inline void Forward(const FoundMatches &f, const uint8_t *data, const float *lit,
+                                                   const float *posCost, float *__restrict cost,
+                                                   uint32_t *__restrict choice, RelaxFn relax) {
+    const std::size_t begin = f.begin, n = f.end - f.begin;
+    const float inf = 1e30f;
+    const float *__restrict lengthPrice = lit + 256 - MatchFinder::kMinMatch;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float base = cost[i];
+        if (base >= inf) continue;
+        const float c = base + lit[data[begin + i]];
+        if (c < cost[i + 1]) {
+            cost[i + 1] = c;
+            choice[i + 1] = 1;
+        }
+        const uint32_t a = f.start[i], b = f.start[i + 1];
+        if (a == b) continue;
+        const Match &longest = f.matches[b - 1];
+        if (longest.length >= kNiceLength) {
+            // A long match is taken whole: its inner positions are not searched.
+            const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
+            const std::size_t to = i + longest.length;
+            if (mc < cost[to]) {
+                cost[to] = mc;
+                choice[to] = longest.length | longest.distance << 9;
+            }
+            for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
+            i = to - 1;
+            continue;
+        }
+        float *__restrict reach = cost + i;
+        uint32_t *__restrict step = choice + i;
+        int len = MatchFinder::kMinMatch;
+        for (uint32_t k = a; k < b; ++k) {
+            const Match &m = f.matches[k];
+            const float pc = base + posCost[BitLength(m.distance - 1)];
+            const uint32_t tag = m.distance << 9;
+            const int last = static_cast<int>(m.length);
+            len = relax(reach, step, lengthPrice, pc, tag, len, last);
         }
     }
-    return len;
+}
+
+void ForwardBase(const FoundMatches &f, const uint8_t *data, const float *lit, const float *posCost, float *cost,
+                 uint32_t *choice) {
+#if defined(__SSE2__)
+    Forward(f, data, lit, posCost, cost, choice, RelaxSse2);
+#else
+    Forward(f, data, lit, posCost, cost, choice, RelaxScalar);
 #endif
 }
+
+#if defined(LZH_RELAX_AVX2)
+__attribute__((target("avx2"))) void ForwardAvx2(const FoundMatches &f, const uint8_t *data, const float *lit,
+                                                 const float *posCost, float *cost, uint32_t *choice) {
+    Forward(f, data, lit, posCost, cost, choice, [](float *__restrict reach, uint32_t *__restrict step,
+                                                    const float *__restrict lengthPrice, float pc, uint32_t tag,
+                                                    int len, int last) __attribute__((target("avx2"))) {
+        return RelaxAvx2(reach, step, lengthPrice, pc, tag, len, last);
+    });
+}
+#endif
 
 // Price-driven parse of one segment: a shortest path over literals and every match length,
 // priced by the symbol statistics of the previous pass.
@@ -281,51 +385,21 @@ private:
     double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
         const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
-        lit.resize(kNC + 3, 0);  // read past the longest length by Relax
+        lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
-        const float inf = 1e30f;
-        m_cost.assign(n + 4, inf);  // three more for Relax
-        m_choice.assign(n + 4, 0);
-        // Cheapest cost to reach each position, and its last step: length | distance << 9.
-        float *__restrict cost = m_cost.data();
-        uint32_t *__restrict choice = m_choice.data();
-        const float *__restrict lengthPrice = lit.data() + 256 - MatchFinder::kMinMatch;
+        m_cost.assign(n + 1 + kRelaxPad, 1e30f);
+        m_choice.assign(n + 1 + kRelaxPad, 0);
+        float *cost = m_cost.data();
+        uint32_t *choice = m_choice.data();
         cost[0] = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float base = cost[i];
-            if (base >= inf) continue;
-            const float c = base + lit[m_data[begin + i]];
-            if (c < cost[i + 1]) {
-                cost[i + 1] = c;
-                choice[i + 1] = 1;
-            }
-            const uint32_t a = f.start[i], b = f.start[i + 1];
-            if (a == b) continue;
-            const Match &longest = f.matches[b - 1];
-            if (longest.length >= kNiceLength) {
-                // A long match is taken whole: its inner positions are not searched.
-                const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
-                const std::size_t to = i + longest.length;
-                if (mc < cost[to]) {
-                    cost[to] = mc;
-                    choice[to] = longest.length | longest.distance << 9;
-                }
-                for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
-                i = to - 1;
-                continue;
-            }
-            float *__restrict reach = cost + i;
-            uint32_t *__restrict step = choice + i;
-            int len = MatchFinder::kMinMatch;
-            for (uint32_t k = a; k < b; ++k) {
-                const Match &m = f.matches[k];
-                const float pc = base + posCost[BitLength(m.distance - 1)];
-                const uint32_t tag = m.distance << 9;
-                const int last = static_cast<int>(m.length);
-                len = Relax(reach, step, lengthPrice, pc, tag, len, last);
-            }
-        }
+#if defined(LZH_RELAX_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2)
+            ForwardAvx2(f, m_data, lit.data(), posCost.data(), cost, choice);
+        else
+#endif
+            ForwardBase(f, m_data, lit.data(), posCost.data(), cost, choice);
         tokens.clear();
         std::size_t at = n;
         while (at > 0) {
