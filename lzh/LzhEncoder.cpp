@@ -33,7 +33,7 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr int kMaxChunks = 10;                 // chunks encoded at a time (about 5 MB each)
+constexpr int kMaxChunks = 8;                  // chunks encoded at a time (up to about 6 MB each)
 constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
 // Strings a match-tree walk visits at most: enough to find nearly every match of the window.
 constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
@@ -206,8 +206,8 @@ inline int RelaxScalar(float *__restrict reach, uint32_t *__restrict step, const
 }
 
 #if defined(__SSE2__)
-inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice,
-                     float pc, uint32_t tag, int len, int last) {
+inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
+                     uint32_t tag, int len, int last) {
     const __m128 price = _mm_set1_ps(pc);
     const __m128i four = _mm_set1_epi32(4), end = _mm_set1_epi32(last + 1);
     __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_setr_epi32(0, 1, 2, 3));
@@ -240,8 +240,8 @@ __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, ui
     for (; len <= last; len += 8) {
         const __m256 mc = _mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len));
         const __m256 old = _mm256_loadu_ps(reach + len);
-        const __m256 lower = _mm256_and_ps(_mm256_cmp_ps(mc, old, _CMP_LT_OQ),
-                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, lengths)));
+        const __m256 lower =
+            _mm256_and_ps(_mm256_cmp_ps(mc, old, _CMP_LT_OQ), _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, lengths)));
         _mm256_storeu_ps(reach + len, _mm256_blendv_ps(old, mc, lower));
         __m256i *at = reinterpret_cast<__m256i *>(step + len);
         const __m256 was = _mm256_castsi256_ps(_mm256_loadu_si256(at));
@@ -310,11 +310,11 @@ void ForwardBase(const FoundMatches &f, const uint8_t *data, const float *lit, c
 #if defined(LZH_RELAX_AVX2)
 __attribute__((target("avx2"))) void ForwardAvx2(const FoundMatches &f, const uint8_t *data, const float *lit,
                                                  const float *posCost, float *cost, uint32_t *choice) {
-    Forward(f, data, lit, posCost, cost, choice, [](float *__restrict reach, uint32_t *__restrict step,
-                                                    const float *__restrict lengthPrice, float pc, uint32_t tag,
-                                                    int len, int last) __attribute__((target("avx2"))) {
-        return RelaxAvx2(reach, step, lengthPrice, pc, tag, len, last);
-    });
+    Forward(
+        f, data, lit, posCost, cost, choice,
+        [](float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
+           uint32_t tag, int len, int last)
+            __attribute__((target("avx2"))) { return RelaxAvx2(reach, step, lengthPrice, pc, tag, len, last); });
 }
 #endif
 

@@ -71,8 +71,8 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out, Match hint) {
         const uint32_t back = static_cast<uint32_t>(pos - c);
         uint32_t *son = &m_son[2 * std::size_t{at >= back ? at - back : at + ring - back}];
         const uint8_t *s = m_data + c;
-        const uint32_t known = c == hinted ? std::max(hintLength, std::min(sideLen[0], sideLen[1]))
-                                           : std::min(sideLen[0], sideLen[1]);
+        const uint32_t known =
+            c == hinted ? std::max(hintLength, std::min(sideLen[0], sideLen[1])) : std::min(sideLen[0], sideLen[1]);
         const uint32_t len = CommonRun(s, cur, known, limit);
         if (len > best) {
             best = len;
