@@ -228,7 +228,8 @@ inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const f
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Wider steps where the processor has AVX2 (not in builds optimised for size, whose code stays small).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE_SIZE__)
 #define LZH_RELAX_AVX2 1
 __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, uint32_t *__restrict step,
                                                      const float *__restrict lengthPrice, float pc, uint32_t tag,
