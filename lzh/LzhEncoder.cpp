@@ -147,17 +147,11 @@ public:
         out.start.assign(n + 1, 0);
         out.matches.clear();
         std::vector<Match> &found = out.matches;
-        Match hint{};  // the longest match of the last position, one byte shorter
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t first = found.size();
             out.start[i] = static_cast<uint32_t>(first);
-            m_finder.FindAll(begin + i, found, hint);
-            if (found.size() == first) {
-                hint = Match{};
-                continue;
-            }
-            hint = found.back();
-            hint.length = hint.length - 1;
+            m_finder.FindAll(begin + i, found);
+            if (found.size() == first) continue;
             if (n - i < kMaxMatch) {
                 // Matches end with the segment.
                 const uint32_t room = static_cast<uint32_t>(n - i);
@@ -172,8 +166,7 @@ public:
                 // Inside a long match nothing is searched (the parse takes it whole).
                 const std::size_t skip = found.back().length - 1;
                 for (std::size_t k = 1; k <= skip; ++k) {
-                    m_finder.Skip(begin + i + k, hint);
-                    hint.length = hint.length - 1;
+                    m_finder.Skip(begin + i + k);
                     out.start[i + k] = static_cast<uint32_t>(found.size());
                 }
                 i += skip;

@@ -23,7 +23,7 @@ MatchTree::MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance
       m_son(2 * (std::size_t{maxDistance} + 1), 0) {}
 
 template <bool kReport>
-void MatchTree::Walk(std::size_t pos, std::vector<Match> *out, Match hint) {
+void MatchTree::Walk(std::size_t pos, std::vector<Match> *out) {
     if (pos + MatchFinder::kMinMatch > m_size) return;  // too near the end to hash: never a match
     const uint32_t limit = static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, m_size - pos));
     const uint8_t *cur = m_data + pos;
@@ -60,8 +60,6 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out, Match hint) {
     // the bytes the strings of each side are known to share with cur.
     uint32_t *side[2] = {&m_son[2 * std::size_t{at}] + 1, &m_son[2 * std::size_t{at}]};
     uint32_t sideLen[2] = {0, 0};
-    const std::size_t hinted = hint.length ? pos - hint.distance : SIZE_MAX;
-    const uint32_t hintLength = std::min<uint32_t>(hint.length, limit);
     for (int depth = m_maxDepth;; --depth) {
         const std::size_t c = static_cast<std::size_t>(cand) - 1;
         if (cand == 0 || pos - c > m_maxDistance || depth == 0) {
@@ -71,9 +69,7 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out, Match hint) {
         const uint32_t back = static_cast<uint32_t>(pos - c);
         uint32_t *son = &m_son[2 * std::size_t{at >= back ? at - back : at + ring - back}];
         const uint8_t *s = m_data + c;
-        const uint32_t known =
-            c == hinted ? std::max(hintLength, std::min(sideLen[0], sideLen[1])) : std::min(sideLen[0], sideLen[1]);
-        const uint32_t len = CommonRun(s, cur, known, limit);
+        const uint32_t len = CommonRun(s, cur, std::min(sideLen[0], sideLen[1]), limit);
         if (len > best) {
             best = len;
             if constexpr (kReport) out->push_back(Packed(len, static_cast<uint32_t>(pos - c)));
@@ -98,7 +94,7 @@ void MatchTree::Walk(std::size_t pos, std::vector<Match> *out, Match hint) {
     }
 }
 
-template void MatchTree::Walk<true>(std::size_t, std::vector<Match> *, Match);
-template void MatchTree::Walk<false>(std::size_t, std::vector<Match> *, Match);
+template void MatchTree::Walk<true>(std::size_t, std::vector<Match> *);
+template void MatchTree::Walk<false>(std::size_t, std::vector<Match> *);
 
 }  // namespace lzh

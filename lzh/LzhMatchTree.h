@@ -19,14 +19,12 @@ public:
     // Appends every length improvement at pos to out, nearest first (lengths strictly increasing; for each length
     // the nearest string that long), and pos inserted. Positions are visited in rising order, each
     // once, through FindAll or Skip; the tree is the same either way.
-    // A hint (distance, length): the string that far back shares at least that many bytes with
-    // pos, which the walk need not compare again; the matches are the same without it.
-    void FindAll(std::size_t pos, std::vector<Match> &out, Match hint = {}) { Walk<true>(pos, &out, hint); }
-    void Skip(std::size_t pos, Match hint = {}) { Walk<false>(pos, nullptr, hint); }
+    void FindAll(std::size_t pos, std::vector<Match> &out) { Walk<true>(pos, &out); }
+    void Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
 
 private:
     template <bool kReport>
-    void Walk(std::size_t pos, std::vector<Match> *out, Match hint);
+    void Walk(std::size_t pos, std::vector<Match> *out);
     uint32_t Hash3(std::size_t pos) const {
         const uint32_t v = m_data[pos] | (m_data[pos + 1] << 8) | (m_data[pos + 2] << 16);
         return (v * 2654435761u) >> (32 - kHashBits);
