@@ -2,7 +2,8 @@
 # Compression by `unlha32 a` against lha (jlha-utils), and listing against lhasa.
 #  1. One 40 MB file (man-page text, shared libraries) at -lh5-, -lh6-, -lh7-: median time and
 #     peak memory of each, size ours / lha (below 1: ours is smaller), time lha / ours; then the
-#     same with both tools pinned to one core.
+#     same with both tools pinned to one core, and ours on four cores and on every core against its
+#     one-core time (the archives must be byte-identical).
 #  2. A tree of 5,000 files: ours on one core, on four and on every core (the archives must be
 #     byte-identical), time one core / four cores, and lha's time / ours.
 #  3. `unlha32 l` of that archive against `lhasa l` and `bsdtar tf`: peer time / ours.
@@ -93,21 +94,29 @@ for corpus in ("text.txt", "binary.bin"):
             med["lha"], peak["lha"] / 1024, med["lha"] / med["ours"]))
 
 one = str(sorted(os.sched_getaffinity(0))[0])
-print("\n1b. the same on one core (both pinned to core %s): the cost per byte" % one)
-print("%-14s %10s %10s %8s" % ("file", "ours", "lha", "lha/ours"))
+four = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:4])
+print("\n1b. the same on one core (both pinned to core %s): the cost per byte; and ours on four cores (%s) and"
+      " on every core: one core's time / theirs" % (one, four))
+print("%-14s %10s %10s %8s %10s %10s %6s %6s" % ("file", "ours", "lha", "lha/ours", "ours 4", "ours all", "1/4", "1/all"))
 for corpus in ("text.txt", "binary.bin"):
     for m in (5, 6, 7):
         ours, peer = os.path.abspath(f"u{m}.lzh"), os.path.abspath(f"j{m}.lzh")
+        ours4, oursall = os.path.abspath(f"u{m}-4.lzh"), os.path.abspath(f"u{m}-all.lzh")
         med, peak = measure({
             "ours": (rm(ours), ["taskset", "-c", one, front, "a", f"-o{m}", ours, corpus], "."),
             "lha": (rm(peer), ["taskset", "-c", one, "lha", f"aqo{m}", peer, corpus], "."),
+            "ours4": (rm(ours4), ["taskset", "-c", four, front, "a", f"-o{m}", ours4, corpus], "."),
+            "oursall": (rm(oursall), [front, "a", f"-o{m}", oursall, corpus], "."),
         })
-        print("%-14s %9.3fs %9.3fs %8.2f" % (f"{corpus[:4]} -lh{m}-", med["ours"], med["lha"], med["lha"] / med["ours"]))
+        if not open(ours, "rb").read() == open(ours4, "rb").read() == open(oursall, "rb").read():
+            sys.exit(f"unlha32_compress: {corpus} -lh{m}- differs with the number of cores")
+        print("%-14s %9.3fs %9.3fs %8.2f %9.3fs %9.3fs %6.2f %6.2f" % (
+            f"{corpus[:4]} -lh{m}-", med["ours"], med["lha"], med["lha"] / med["ours"], med["ours4"], med["oursall"],
+            med["ours"] / med["ours4"], med["ours"] / med["oursall"]))
 
 print("\n2. a tree of 5,000 files (-lh5-): ours on 1, 4 and %d cores, and lha" % cores)
 tree = os.path.abspath("tree")
 arcs = {k: os.path.abspath(f"tree-{k}.lzh") for k in ("1", "4", "all", "lha")}
-four = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:4])
 med, peak = measure({
     "1": (rm(arcs["1"]), ["taskset", "-c", one, front, "a", "-r2", "-x1", arcs["1"], "*.*"], tree),
     "4": (rm(arcs["4"]), ["taskset", "-c", four, front, "a", "-r2", "-x1", arcs["4"], "*.*"], tree),

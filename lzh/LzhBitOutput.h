@@ -1,6 +1,7 @@
 // MSB-first bit output into a byte vector.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lzh {
@@ -20,7 +21,20 @@ public:
     }
     // Appends the first `bits` bits of data (MSB first).
     void Append(const uint8_t *data, std::size_t bits) {
-        for (std::size_t i = 0; i < bits / 8; ++i) Put(8, data[i]);
+        const std::size_t whole = bits / 8, at = m_out.size();
+        m_out.resize(at + whole);
+        uint8_t *to = m_out.data() + at;
+        if (m_count == 0) {
+            std::memcpy(to, data, whole);
+        } else {
+            // Each byte out: the bits left over and the top of the next byte in.
+            uint32_t held = static_cast<uint32_t>(m_bits);
+            for (std::size_t i = 0; i < whole; ++i) {
+                held = held << 8 | data[i];
+                to[i] = static_cast<uint8_t>(held >> m_count);
+            }
+            m_bits = held;
+        }
         if (bits % 8) Put(static_cast<int>(bits % 8), data[bits / 8] >> (8 - bits % 8));
     }
     void Flush() {

@@ -1,6 +1,8 @@
 // Encoders: -lh5-/-lh6-/-lh7- (static Huffman blocks) and -lh1- (adaptive Huffman).
 #include <algorithm>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <sched.h>
@@ -31,7 +33,7 @@ constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
-constexpr std::size_t kMaxWave = 5;            // chunks parsed at a time (input, tokens, matches: about 8 MB each)
+constexpr int kMaxChunks = 8;                  // chunks encoded at a time (up to about 6 MB each)
 constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
 // Strings a match-tree walk visits at most: enough to find nearly every match of the window.
 constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
@@ -180,11 +182,25 @@ private:
 };
 
 // reach[len] = min(reach[len], pc + lengthPrice[len]) for len in [len, last], step[len] = tag | len
-// where it fell; returns last + 1. With SSE2, reach and step must have room for three more entries
-// after last, which are left as they are.
-inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
-                 uint32_t tag, int len, int last) {
+// where it fell; returns last + 1. reach and step must have room for kRelaxPad more entries after
+// last, which are left as they are. Every width gives the same result.
+constexpr int kRelaxPad = 7;
+
+inline int RelaxScalar(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice,
+                       float pc, uint32_t tag, int len, int last) {
+    for (; len <= last; ++len) {
+        const float mc = pc + lengthPrice[len];
+        if (mc < reach[len]) {
+            reach[len] = mc;
+            step[len] = tag | static_cast<uint32_t>(len);
+        }
+    }
+    return len;
+}
+
 #if defined(__SSE2__)
+inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
+                     uint32_t tag, int len, int last) {
     const __m128 price = _mm_set1_ps(pc);
     const __m128i four = _mm_set1_epi32(4), end = _mm_set1_epi32(last + 1);
     __m128i lengths = _mm_add_epi32(_mm_set1_epi32(len), _mm_setr_epi32(0, 1, 2, 3));
@@ -202,17 +218,99 @@ inline int Relax(float *__restrict reach, uint32_t *__restrict step, const float
         lengths = _mm_add_epi32(lengths, four);
     }
     return last + 1;
-#else
-    for (; len <= last; ++len) {
-        const float mc = pc + lengthPrice[len];
-        if (mc < reach[len]) {
-            reach[len] = mc;
-            step[len] = tag | static_cast<uint32_t>(len);
+}
+#endif
+
+// Wider steps where the processor has AVX2 (not in builds optimised for size, whose code stays small).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE_SIZE__)
+#define LZH_RELAX_AVX2 1
+__attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, uint32_t *__restrict step,
+                                                     const float *__restrict lengthPrice, float pc, uint32_t tag,
+                                                     int len, int last) {
+    const __m256 price = _mm256_set1_ps(pc);
+    const __m256i eight = _mm256_set1_epi32(8), end = _mm256_set1_epi32(last + 1);
+    __m256i lengths = _mm256_add_epi32(_mm256_set1_epi32(len), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i tags = _mm256_set1_epi32(static_cast<int>(tag));
+    for (; len <= last; len += 8) {
+        const __m256 mc = _mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len));
+        const __m256 old = _mm256_loadu_ps(reach + len);
+        const __m256 lower =
+            _mm256_and_ps(_mm256_cmp_ps(mc, old, _CMP_LT_OQ), _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, lengths)));
+        _mm256_storeu_ps(reach + len, _mm256_blendv_ps(old, mc, lower));
+        __m256i *at = reinterpret_cast<__m256i *>(step + len);
+        const __m256 was = _mm256_castsi256_ps(_mm256_loadu_si256(at));
+        _mm256_storeu_si256(
+            at, _mm256_castps_si256(_mm256_blendv_ps(was, _mm256_castsi256_ps(_mm256_or_si256(tags, lengths)), lower)));
+        lengths = _mm256_add_epi32(lengths, eight);
+    }
+    return last + 1;
+}
+#endif
+
+// The cheapest cost of reaching every position of the segment (cost[0] set, the rest 1e30 with
+// kRelaxPad more entries), and its last step in choice: length | distance << 9, 1 for a literal.
+template <typename RelaxFn>
+__attribute__((always_inline)) inline void Forward(const FoundMatches &f, const uint8_t *data, const float *lit,
+                                                   const float *posCost, float *__restrict cost,
+                                                   uint32_t *__restrict choice, RelaxFn relax) {
+    const std::size_t begin = f.begin, n = f.end - f.begin;
+    const float inf = 1e30f;
+    const float *__restrict lengthPrice = lit + 256 - MatchFinder::kMinMatch;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float base = cost[i];
+        if (base >= inf) continue;
+        const float c = base + lit[data[begin + i]];
+        if (c < cost[i + 1]) {
+            cost[i + 1] = c;
+            choice[i + 1] = 1;
+        }
+        const uint32_t a = f.start[i], b = f.start[i + 1];
+        if (a == b) continue;
+        const Match &longest = f.matches[b - 1];
+        if (longest.length >= kNiceLength) {
+            // A long match is taken whole: its inner positions are not searched.
+            const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
+            const std::size_t to = i + longest.length;
+            if (mc < cost[to]) {
+                cost[to] = mc;
+                choice[to] = longest.length | longest.distance << 9;
+            }
+            for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
+            i = to - 1;
+            continue;
+        }
+        float *__restrict reach = cost + i;
+        uint32_t *__restrict step = choice + i;
+        int len = MatchFinder::kMinMatch;
+        for (uint32_t k = a; k < b; ++k) {
+            const Match &m = f.matches[k];
+            const float pc = base + posCost[BitLength(m.distance - 1)];
+            const uint32_t tag = m.distance << 9;
+            const int last = static_cast<int>(m.length);
+            len = relax(reach, step, lengthPrice, pc, tag, len, last);
         }
     }
-    return len;
+}
+
+void ForwardBase(const FoundMatches &f, const uint8_t *data, const float *lit, const float *posCost, float *cost,
+                 uint32_t *choice) {
+#if defined(__SSE2__)
+    Forward(f, data, lit, posCost, cost, choice, RelaxSse2);
+#else
+    Forward(f, data, lit, posCost, cost, choice, RelaxScalar);
 #endif
 }
+
+#if defined(LZH_RELAX_AVX2)
+__attribute__((target("avx2"))) void ForwardAvx2(const FoundMatches &f, const uint8_t *data, const float *lit,
+                                                 const float *posCost, float *cost, uint32_t *choice) {
+    Forward(
+        f, data, lit, posCost, cost, choice,
+        [](float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
+           uint32_t tag, int len, int last)
+            __attribute__((target("avx2"))) { return RelaxAvx2(reach, step, lengthPrice, pc, tag, len, last); });
+}
+#endif
 
 // Price-driven parse of one segment: a shortest path over literals and every match length,
 // priced by the symbol statistics of the previous pass.
@@ -281,51 +379,21 @@ private:
     double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
         const std::size_t begin = f.begin, n = f.end - f.begin;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
-        lit.resize(kNC + 3, 0);  // read past the longest length by Relax
+        lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
-        const float inf = 1e30f;
-        m_cost.assign(n + 4, inf);  // three more for Relax
-        m_choice.assign(n + 4, 0);
-        // Cheapest cost to reach each position, and its last step: length | distance << 9.
-        float *__restrict cost = m_cost.data();
-        uint32_t *__restrict choice = m_choice.data();
-        const float *__restrict lengthPrice = lit.data() + 256 - MatchFinder::kMinMatch;
+        m_cost.assign(n + 1 + kRelaxPad, 1e30f);
+        m_choice.assign(n + 1 + kRelaxPad, 0);
+        float *cost = m_cost.data();
+        uint32_t *choice = m_choice.data();
         cost[0] = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float base = cost[i];
-            if (base >= inf) continue;
-            const float c = base + lit[m_data[begin + i]];
-            if (c < cost[i + 1]) {
-                cost[i + 1] = c;
-                choice[i + 1] = 1;
-            }
-            const uint32_t a = f.start[i], b = f.start[i + 1];
-            if (a == b) continue;
-            const Match &longest = f.matches[b - 1];
-            if (longest.length >= kNiceLength) {
-                // A long match is taken whole: its inner positions are not searched.
-                const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
-                const std::size_t to = i + longest.length;
-                if (mc < cost[to]) {
-                    cost[to] = mc;
-                    choice[to] = longest.length | longest.distance << 9;
-                }
-                for (std::size_t k = i + 1; k < to; ++k) cost[k] = inf;
-                i = to - 1;
-                continue;
-            }
-            float *__restrict reach = cost + i;
-            uint32_t *__restrict step = choice + i;
-            int len = MatchFinder::kMinMatch;
-            for (uint32_t k = a; k < b; ++k) {
-                const Match &m = f.matches[k];
-                const float pc = base + posCost[BitLength(m.distance - 1)];
-                const uint32_t tag = m.distance << 9;
-                const int last = static_cast<int>(m.length);
-                len = Relax(reach, step, lengthPrice, pc, tag, len, last);
-            }
-        }
+#if defined(LZH_RELAX_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2)
+            ForwardAvx2(f, m_data, lit.data(), posCost.data(), cost, choice);
+        else
+#endif
+            ForwardBase(f, m_data, lit.data(), posCost.data(), cost, choice);
         tokens.clear();
         std::size_t at = n;
         while (at > 0) {
@@ -418,20 +486,18 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     SplitBlocks(tokens.data(), tokens.size(), blockSizes);
 }
 
-// Chunks are parsed on up to `threads` threads, at most kMaxWave at a time (their input and tokens
-// in memory), and written in order: a new chunk starts as soon as the oldest one is written.
+// Chunks are encoded on up to `threads` threads, a few more than that in memory (their input and
+// bits), and written in order: a new chunk is read as soon as the oldest one is written. A chunk
+// taken while cores are idle gets a thread that finds its matches ahead of its parse.
 class StaticEncoder {
 public:
     StaticEncoder(int dictBits, int threads, std::vector<uint8_t> &out)
-        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_finders(Finders(m_threads)),
-          m_bits(out) {}
+        : m_dictBits(dictBits), m_threads(threads <= 0 ? UsableCores() : threads), m_bits(out) {}
 
     struct Chunk {
         const uint8_t *data = nullptr;  // the chunk is data[begin, end), data[0, begin) the bytes before it
         std::size_t begin = 0, end = 0;
         std::vector<uint8_t> input;  // owns data when the chunk comes from a stream
-        std::vector<Token> tokens;
-        std::vector<uint32_t> blockSizes;
         std::vector<uint8_t> bytes;
         std::size_t bits = 0;
         bool done = false;
@@ -441,37 +507,40 @@ public:
     // before a chunk are at least a window of the input before it, unless the input starts there.
     template <typename Fill>
     void Run(Fill fill) {
-        const std::size_t slots = std::min<std::size_t>(m_threads, kMaxWave);
+        const int workers = std::min(m_threads, kMaxChunks);
+        const std::size_t slots = m_threads == 1 ? 1 : static_cast<std::size_t>(workers) + 4;
         std::vector<Chunk> chunks(slots);
         std::mutex mutex;
-        std::condition_variable changed;
+        std::condition_variable queued, finished;
         std::deque<Chunk *> queue;
         bool closed = false;
+        int busy = 0;  // threads encoding or finding matches
         std::vector<std::thread> pool;
+        Scratch own;
         auto work = [&] {
+            Scratch scratch;
+            std::unique_lock<std::mutex> lock(mutex);
             for (;;) {
-                Chunk *c;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return closed || !queue.empty(); });
-                    if (queue.empty()) return;
-                    c = queue.front();
-                    queue.pop_front();
-                }
-                Encode(*c);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    c->done = true;
-                }
-                changed.notify_all();
+                queued.wait(lock, [&] { return closed || !queue.empty(); });
+                if (queue.empty()) return;
+                Chunk *c = queue.front();
+                queue.pop_front();
+                const int finders = busy + 1 < m_threads ? 1 : 0;
+                busy += 1 + finders;
+                lock.unlock();
+                Encode(*c, scratch, finders);
+                lock.lock();
+                busy -= 1 + finders;
+                c->done = true;
+                finished.notify_one();
             }
         };
         auto append = [&](Chunk &c) {
             if (pool.empty()) {
-                Encode(c);  // one chunk or one thread: no pool
+                if (!c.done) Encode(c, own, m_threads > 1 ? 1 : 0);  // one chunk or one thread: no pool
             } else {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return c.done; });
+                finished.wait(lock, [&] { return c.done; });
             }
             m_bits.Append(c.bytes.data(), c.bits);
         };
@@ -482,44 +551,43 @@ public:
             c.done = false;
             if (!fill(c)) break;
             if (slots == 1 || k == 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
             if (pool.empty()) {
                 // A second chunk: the first goes to the pool with it.
-                for (std::size_t t = 0; t < slots; ++t) pool.emplace_back(work);
-                std::lock_guard<std::mutex> lock(mutex);
+                for (int t = 0; t < workers; ++t) pool.emplace_back(work);
                 queue.push_back(&chunks[0]);
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                queue.push_back(&c);
-            }
-            changed.notify_all();
+            queue.push_back(&c);
+            queued.notify_all();
         }
         for (std::size_t j = k >= slots ? k - slots + 1 : 0; j < k; ++j) append(chunks[j % slots]);
         {
             std::lock_guard<std::mutex> lock(mutex);
             closed = true;
         }
-        changed.notify_all();
+        queued.notify_all();
         for (std::thread &t : pool) t.join();
     }
     void Finish() { m_bits.Flush(); }
 
 private:
-    void Encode(Chunk &c) const {
-        ParseChunk(m_dictBits, c.data, c.begin, c.end, m_finders, c.tokens, c.blockSizes);
+    // What a thread reuses from chunk to chunk.
+    struct Scratch {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> blockSizes;
+    };
+
+    void Encode(Chunk &c, Scratch &s, int finders) const {
+        ParseChunk(m_dictBits, c.data, c.begin, c.end, finders, s.tokens, s.blockSizes);
         // The chunk's blocks as bits of their own, joined in order.
         c.bytes.clear();
         BitWriter bits(c.bytes);
-        WriteBlocks(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5, c.tokens.data(), c.blockSizes);
+        WriteBlocks(bits, m_dictBits + 1, m_dictBits <= 13 ? 4 : 5, s.tokens.data(), s.blockSizes);
         c.bits = bits.Bits();
         bits.Flush();
     }
 
     int m_dictBits, m_threads;
-    // A thread that finds the matches of each chunk ahead of its parse when there are more cores
-    // than chunks at a time. One only: every finder walks every position of the chunk into its tree.
-    static int Finders(int threads) { return threads > static_cast<int>(kMaxWave) ? 1 : 0; }
-    int m_finders;
     BitWriter m_bits;
 };
 

@@ -143,6 +143,28 @@ TEST(Codec, OutputDoesNotDependOnTheThreads) {
     }
 }
 
+// More chunks than are held in memory at a time: every one is written once, in order, whether the
+// input is whole or streamed, and on two threads as on one.
+TEST(Codec, ManyChunksAreWrittenInOrder) {
+    const std::vector<uint8_t> text = TextSample(200000);
+    std::vector<uint8_t> data;
+    for (unsigned k = 0; data.size() < 9500000; ++k) {
+        data.insert(data.end(), text.begin() + k * 1000 % 150000, text.end());
+        const std::vector<uint8_t> r = RandomSample(2000 + k * 37, k);
+        data.insert(data.end(), r.begin(), r.end());
+    }
+    const std::vector<uint8_t> one = lzh::Encode(lzh::Method::Lh5, data.data(), data.size(), 1);
+    EXPECT_TRUE(lzh::Encode(lzh::Method::Lh5, data.data(), data.size(), 2) == one);
+    lzh::MemorySource src(data.data(), data.size());
+    lzh::VectorSink streamed;
+    EXPECT_TRUE(lzh::EncodeStream(lzh::Method::Lh5, src, streamed, 2));
+    EXPECT_TRUE(streamed.m_data == one);
+    lzh::MemorySource packed(one.data(), one.size());
+    lzh::VectorSink sink;
+    EXPECT_EQ(lzh::Decode(lzh::Method::Lh5, packed, one.size(), data.size(), sink).status, lzh::DecodeStatus::Ok);
+    EXPECT_TRUE(sink.m_data == data);
+}
+
 // A match reaches back the whole window (distance 2^dictBits) and no further: the repeat of a
 // random block is packed as a match exactly when it is at most a window away.
 TEST(Codec, MatchesReachTheWholeWindow) {
