@@ -2,6 +2,7 @@
 // libraries loaded as the program loads them, commands run through a library's command core.
 #pragma once
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -138,6 +140,37 @@ inline std::vector<std::string> Snapshot(const std::string &root) {
 }
 
 // One record of `7zz l -slt`.
+// What an extraction or test left: its result, its text and the destination's tree (Snapshot).
+struct RunOutcome {
+    int rc;
+    std::string text;
+    std::vector<std::string> tree;
+};
+
+// run(threads) with members on 2 and on 4 workers gives what it gives on the calling thread alone
+// ("0"), which is returned.
+inline RunOutcome ExpectSameOnWorkers(const std::string &what, const std::function<RunOutcome(const char *)> &run) {
+    const RunOutcome one = run("0");
+    for (const char *threads : {"2", "4"}) {
+        const RunOutcome many = run(threads);
+        EXPECT_EQ(many.rc, one.rc) << what << " on " << threads;
+        EXPECT_EQ(many.text, one.text) << what << " on " << threads;
+        EXPECT_EQ(many.tree, one.tree) << what << " on " << threads;
+    }
+    return one;
+}
+
+// Files of the pipeline tests' members a/f103.txt and b/f110.txt standing in dest, older than them.
+inline void PlaceOlderFiles(const std::string &dest) {
+    auto place = [&](const std::string &rel, const std::string &data) {
+        WriteBytes(dest + "/" + rel, data);
+        struct timespec t[2] = {{1400000000, 0}, {1400000000, 0}};
+        ::utimensat(AT_FDCWD, (dest + "/" + rel).c_str(), t, 0);
+    };
+    place("a/f103.txt", "mine");
+    place("b/f110.txt", "mine too");
+}
+
 struct PeerMember {
     std::string path, modified, crc, method;
     uint64_t size = 0, packed = 0;

@@ -1,8 +1,6 @@
 // x, e and t with members decoded on worker threads: every situation gives the files, output and
 // result of the one-thread loop.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -14,11 +12,7 @@ using namespace arjtest;
 
 namespace {
 
-struct Outcome {
-    int rc;
-    std::string text;
-    std::vector<std::string> tree;
-};
+using Outcome = RunOutcome;
 
 Outcome RunOn(const char *threads, const std::string &command, const std::string &arj, const std::string &dest,
               const std::function<void(const std::string &)> &prepare) {
@@ -65,14 +59,7 @@ TEST(Unarj32Pipeline, SameFilesOutputAndResultAsOneThread) {
         WriteBytes(bad, bytes);
         const std::string dest = tmp.Path() + "/out", elsewhere = tmp.Sub(std::string("elsewhere") + method);
         auto nothing = [](const std::string &) {};
-        auto existing = [](const std::string &d) {
-            WriteBytes(d + "/a/f103.txt", "mine");
-            fs::create_directories(d + "/b");
-            WriteBytes(d + "/b/f110.txt", "mine too");
-            struct timespec t[2] = {{1400000000, 0}, {1400000000, 0}};
-            ::utimensat(AT_FDCWD, (d + "/a/f103.txt").c_str(), t, 0);
-            ::utimensat(AT_FDCWD, (d + "/b/f110.txt").c_str(), t, 0);
-        };
+        auto existing = PlaceOlderFiles;
         const struct {
             const char *what, *command;
             std::string arj;
@@ -90,13 +77,8 @@ TEST(Unarj32Pipeline, SameFilesOutputAndResultAsOneThread) {
              [&](const std::string &d) { fs::create_directory_symlink(elsewhere, d + "/b"); }},
         };
         for (const auto &c : cases) {
-            const Outcome one = RunOn("0", c.command, c.arj, dest, c.prepare);
-            for (const char *threads : {"2", "4"}) {
-                const Outcome many = RunOn(threads, c.command, c.arj, dest, c.prepare);
-                EXPECT_EQ(many.rc, one.rc) << c.what << " " << method << " on " << threads;
-                EXPECT_EQ(many.text, one.text) << c.what << " " << method << " on " << threads;
-                EXPECT_EQ(many.tree, one.tree) << c.what << " " << method << " on " << threads;
-            }
+            ExpectSameOnWorkers(std::string(c.what) + " " + method,
+                                [&](const char *threads) { return RunOn(threads, c.command, c.arj, dest, c.prepare); });
             EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
         }
         const Outcome damaged = RunOn("2", "x -c -y", bad, dest, nothing);

@@ -14,6 +14,7 @@
 #include "LhaProgress.h"
 #include "LhaSession.h"
 #include "LhaTestUtil.h"
+#include "common/CancelProgressLater.h"
 #include "common/OutputBuffer.h"
 
 using namespace unlha_test;
@@ -213,13 +214,7 @@ TEST(Gui, CancelDuringManySmallMembersKeepsADonePrefix) {
     ASSERT_EQ(RunWith(&window, "a -x1 -r1 \"" + Dos(arc) + "\" \"" + DosFolder(s / "src") + "\" *.txt", &out), 0)
         << out;
 
-    int ticks = 0;  // cancelled at the second look at the shown dialog, a few members in
-    QTimer cancelLater;
-    QObject::connect(&cancelLater, &QTimer::timeout, [&]() {
-        for (auto *d : window.findChildren<QProgressDialog *>())
-            if (d->isVisible() && !d->wasCanceled() && ++ticks == 2) d->cancel();
-    });
-    cancelLater.start(0);
+    testkit::CancelProgressLater cancelLater(window);
     const fs::path dest = s / "out";
     // Folders that stand before the run: the last two members' folders, one of them holding a file.
     const std::string before[] = {folderOf(kMembers - 1), folderOf(kMembers - 1 - kPerFolder)};

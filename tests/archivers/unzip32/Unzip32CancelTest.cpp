@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
 #include "ZipTestKit.h"
+#include "common/CancelProgressLater.h"
 #include "common/OutputBuffer.h"
 #include "common/Progress.h"
 #include "platform/Cp932.h"
@@ -40,13 +39,7 @@ TEST(Unzip32Cancel, KeepsTheMembersDoneAndNoFolderMadeForTheRest) {
     fs::create_directories(dest + "/" + before[0]);
     WriteBytes(dest + "/" + before[1] + "/mine.txt", "mine");
 
-    int ticks = 0;  // cancelled at the second look at the shown dialog, a few members in
-    QTimer cancelLater;
-    QObject::connect(&cancelLater, &QTimer::timeout, [&]() {
-        for (auto *d : window.findChildren<QProgressDialog *>())
-            if (d->isVisible() && !d->wasCanceled() && ++ticks == 2) d->cancel();
-    });
-    cancelLater.start(0);
+    testkit::CancelProgressLater cancelLater(window);
     std::vector<char> text(1 << 20, '\0');
     archivers::OutputBuffer out(text.data(), static_cast<uint32_t>(text.size()));
     ::setenv("TANSU_EXTRACT_THREADS", "2", 1);

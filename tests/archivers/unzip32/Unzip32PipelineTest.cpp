@@ -1,8 +1,6 @@
 // -x and -t with members decoded on worker threads: every situation gives the files, output and
 // result of the one-thread loop.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -15,11 +13,7 @@ using namespace ziptest;
 
 namespace {
 
-struct Outcome {
-    int rc;
-    std::string text;
-    std::vector<std::string> tree;
-};
+using Outcome = RunOutcome;
 
 Outcome ExtractOn(const char *threads, const std::string &switches, const std::string &zip, const std::string &dest,
                   const std::function<void(const std::string &)> &prepare) {
@@ -55,14 +49,7 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
     WriteBytes(bad, bytes);
     const std::string dest = tmp.Path() + "/out", elsewhere = tmp.Sub("elsewhere");
     auto nothing = [](const std::string &) {};
-    auto existing = [](const std::string &d) {
-        WriteBytes(d + "/a/f103.txt", "mine");
-        fs::create_directories(d + "/b");
-        WriteBytes(d + "/b/f110.txt", "mine too");
-        struct timespec t[2] = {{1400000000, 0}, {1400000000, 0}};
-        ::utimensat(AT_FDCWD, (d + "/a/f103.txt").c_str(), t, 0);
-        ::utimensat(AT_FDCWD, (d + "/b/f110.txt").c_str(), t, 0);
-    };
+    auto existing = PlaceOlderFiles;
     const struct {
         const char *what, *switches;
         std::string zip;
@@ -78,13 +65,8 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
          [&](const std::string &d) { fs::create_directory_symlink(elsewhere, d + "/b"); }},
     };
     for (const auto &c : cases) {
-        const Outcome one = ExtractOn("0", c.switches, c.zip, dest, c.prepare);
-        for (const char *threads : {"2", "4"}) {
-            const Outcome many = ExtractOn(threads, c.switches, c.zip, dest, c.prepare);
-            EXPECT_EQ(many.rc, one.rc) << c.what << " on " << threads;
-            EXPECT_EQ(many.text, one.text) << c.what << " on " << threads;
-            EXPECT_EQ(many.tree, one.tree) << c.what << " on " << threads;
-        }
+        ExpectSameOnWorkers(
+            c.what, [&](const char *threads) { return ExtractOn(threads, c.switches, c.zip, dest, c.prepare); });
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
     }
     // Cancelled at the question about a file standing in the way: the members before it are whole.
@@ -94,15 +76,9 @@ TEST(Unzip32Pipeline, SameFilesOutputAndResultAsOneThread) {
             answers.Answer(platform::IDCANCEL);
             return ExtractOn(threads, "-x -j", good, dest, existing);
         };
-        const Outcome one = cancelled("0");
+        const Outcome one = ExpectSameOnWorkers("cancelled", cancelled);
         EXPECT_EQ(one.rc, archivers::kErrUserCancel) << one.text;
-        EXPECT_EQ(ReadBytes(dest + "/a/f102.txt"), Member(2));
-        for (const char *threads : {"2", "4"}) {
-            const Outcome many = cancelled(threads);
-            EXPECT_EQ(many.rc, one.rc) << "cancelled on " << threads;
-            EXPECT_EQ(many.text, one.text) << "cancelled on " << threads;
-            EXPECT_EQ(many.tree, one.tree) << "cancelled on " << threads;
-        }
+        EXPECT_EQ(ReadBytes(dest + "/a/f102.txt"), Member(2));  // left by the last run, as by every run
     }
     for (const std::string &zip : {good, bad}) {
         auto test = [&](const char *threads) {
