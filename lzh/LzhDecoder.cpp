@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "LzhBlockDecoder.h"
 #include "LzhCrc.h"
@@ -22,6 +23,14 @@ const LzhMethod kMethods[] = {
 
 constexpr std::size_t kStoredChunk = 65536;
 constexpr std::size_t kInitialBlock = 65536;
+
+// Bytes of the file after its position (0 where that is not known).
+uint64_t BytesLeft(std::FILE *f) {
+    struct stat st {};
+    const off_t at = ftello(f);
+    if (at < 0 || ::fstat(fileno(f), &st) != 0 || st.st_size < at) return 0;
+    return static_cast<uint64_t>(st.st_size - at);
+}
 
 // Stored members are read without progress or cancel.
 class SilentSink : public lzh::ByteSink {
@@ -85,9 +94,10 @@ MemoryBlock LzhDecoder::Decode(void *window, std::FILE *source, uint32_t unpacke
         return {};
     }
     // The block grows as the output really decodes, from a start that fits most members: a size
-    // claimed in the header takes no memory before the data delivers it.
+    // claimed in the header, packed or unpacked, takes no memory before the data delivers it.
     const std::size_t finalSize = (std::size_t{unpackedSize} & ~std::size_t{3}) + 4;
-    const std::size_t start = std::min<std::size_t>(finalSize, std::size_t{packedSize} * 4 + kInitialBlock);
+    const std::size_t packed = std::min<uint64_t>(packedSize, BytesLeft(source));
+    const std::size_t start = std::min<std::size_t>(finalSize, packed * 4 + kInitialBlock);
     MemoryBlock output = MemoryBlock::Allocate(start);
     if (!output) return {};
     auto grow = [&output](std::size_t n) { return output.Resize(n) ? output.data() : nullptr; };
