@@ -41,12 +41,8 @@ int Cancelled(OutputBuffer &out) {
 }
 
 // Members decoded on workers: the calling thread reads their packed bytes and says, in member order,
-// what they gave.  Where the members are small, the calling thread is the slow side and more
-// workers only wait on one another.
+// what they gave (three workers were as fast as four).
 constexpr unsigned kWorkers = 3;
-constexpr unsigned kWorkersSmall = 2;         // extracting members of kSmallAverage or less
-constexpr uint64_t kSmallAverage = 16 << 10;  // average original size of such members
-constexpr uint64_t kTestedAverage = 1 << 10;  // testing: smaller members stay on this thread
 // A larger member streams on the calling thread, its progress shown as it goes; packed bytes of up to
 // kReadHere are read by the calling thread, larger ones by the worker.
 constexpr uint64_t kLargestOnWorker = 8 << 20;
@@ -222,7 +218,7 @@ int TestMembers(TansuWindow owner, const MemberSource &source, const std::vector
     // Members decoded on workers have their lines given in member order; before this thread says
     // anything, the jobs before it end (Drain).
     const auto [files, bytes] = FilesAndBytes(source, picked);
-    const unsigned workers = MemberPipeline::WorkersFor(files, files && bytes / files < kTestedAverage ? 0 : kWorkers);
+    const unsigned workers = MemberPipeline::TestWorkers(files, bytes, kWorkers);
     MemberPipeline pipeline(workers, kInFlight);
     std::string line;  // kept from member to member
     for (std::size_t i : picked) {
@@ -271,8 +267,7 @@ int ExtractMembers(TansuWindow owner, const MemberSource &source, const std::vec
     // Members decoded and written on workers while the next ones are read here.  Before anything is
     // said here, the jobs before it end (drain), so the output keeps its order.
     const auto [files, bytes] = FilesAndBytes(source, picked);
-    const unsigned workers =
-        MemberPipeline::WorkersFor(files, files && bytes / files <= kSmallAverage ? kWorkersSmall : kWorkers);
+    const unsigned workers = MemberPipeline::ExtractWorkers(files, bytes, kWorkers);
     MemberPipeline pipeline(workers, kInFlight);
     bool stopped = false;  // a job ended the command (a cancel)
     // Folders made for the members from the cancel on go again where nothing was put in them (the

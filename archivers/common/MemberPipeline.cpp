@@ -54,6 +54,16 @@ unsigned MemberPipeline::WorkersFor(std::size_t count, unsigned most) {
     return cores < 2 ? 0 : std::min(most, cores - 1);
 }
 
+unsigned MemberPipeline::ExtractWorkers(std::size_t count, uint64_t bytes, unsigned most) {
+    constexpr uint64_t kSmallAverage = 16 << 10;
+    return WorkersFor(count, count && bytes / count <= kSmallAverage ? std::min(most, 2u) : most);
+}
+
+unsigned MemberPipeline::TestWorkers(std::size_t count, uint64_t bytes, unsigned most) {
+    constexpr uint64_t kTestedAverage = 1 << 10;
+    return WorkersFor(count, count && bytes / count < kTestedAverage ? 0 : most);
+}
+
 MemberPipeline::MemberPipeline(unsigned threads, std::size_t maxWeight, std::size_t maxJobs)
     : m_threads(std::max(1u, threads)), m_maxWeight(maxWeight), m_maxJobs(std::max<std::size_t>(1, maxJobs)) {}
 

@@ -47,6 +47,12 @@ public:
     // on one thread.  TANSU_EXTRACT_THREADS, when set, gives the number instead (for measuring and
     // tests), also where `most` is 0.
     static unsigned WorkersFor(std::size_t count, unsigned most);
+    // Workers for extracting or testing count members of bytes in all, at most `most`.  Where the
+    // members are small the calling thread is the slow side and more workers only wait on one
+    // another: members averaging 16 KiB or less are extracted on 2, those averaging under 1 KiB
+    // are tested on the calling thread alone.
+    static unsigned ExtractWorkers(std::size_t count, uint64_t bytes, unsigned most);
+    static unsigned TestWorkers(std::size_t count, uint64_t bytes, unsigned most);
 
     // threads: workers, started with the first job.  Jobs queued or running hold at most
     // maxWeight (their packed bytes, roughly) and number at most maxJobs (each holds an open file).

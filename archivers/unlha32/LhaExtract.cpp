@@ -65,17 +65,6 @@ private:
 // (measured: 30,000 members of 80 bytes extract fastest on 2, test fastest on this thread alone;
 // 8,859 man pages of 4.5 KB extract fastest on 2 or 4, test on 2 or 4; libraries on 4).
 constexpr unsigned kLzhWorkers = 4;
-constexpr unsigned kLzhWorkersSmall = 2;      // extracting members of kSmallAverage or less
-constexpr uint64_t kSmallAverage = 16 << 10;  // average original size of such members
-constexpr uint64_t kTestedAverage = 1 << 10;  // testing: smaller members stay on this thread
-
-unsigned ExtractWorkers(std::size_t files, uint64_t total) {
-    return MemberPipeline::WorkersFor(files, files && total / files <= kSmallAverage ? kLzhWorkersSmall : kLzhWorkers);
-}
-
-unsigned TestWorkers(std::size_t files, uint64_t total) {
-    return MemberPipeline::WorkersFor(files, files && total / files < kTestedAverage ? 0 : kLzhWorkers);
-}
 
 // What the extraction of a run of members shares with the jobs of its members.
 struct ExtractRun {
@@ -371,7 +360,7 @@ int TestArchive(Session &s) {
     }
     CommandProgress progress(s, platform::Sjis("検査中"), total);
     // Many small members are decoded on workers, their results told in member order.
-    const unsigned workers = TestWorkers(files, total);
+    const unsigned workers = MemberPipeline::TestWorkers(files, total, kLzhWorkers);
     MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
@@ -451,7 +440,7 @@ int ExtractArchive(Session &s) {
     // Before anything is said here, the jobs before it end (Drain), so the output keeps its order.
     std::size_t files = 0;
     for (std::size_t i : sel) files += !a.members[i].IsDirectory() && !a.members[i].IsSymlink();
-    const unsigned workers = ExtractWorkers(files, needed);
+    const unsigned workers = MemberPipeline::ExtractWorkers(files, needed, kLzhWorkers);
     MemberPipeline pipeline(workers);
     for (std::size_t i : sel) {
         const MemberHeader &h = a.members[i];
