@@ -152,7 +152,7 @@ private:
 bool LzhArchive::ReadHeader(int &error, bool copying) {
     error = kLzhEnd;
     if (m_headerBuffer.empty()) return false;
-    std::fill(m_headerBuffer.begin(), m_headerBuffer.end(), 0);
+    std::memset(m_headerBuffer.data(), 0, kLzhHeaderZeroed);
     m_headerBytes = 0;
     m_header = LzhHeader{};
 

@@ -49,6 +49,8 @@ enum LzhHeaderError : int {
 
 // Level-2 headers are at most 65,535 bytes; level-1 extended headers must fit as well.
 inline constexpr int kLzhHeaderBufferSize = 65536;
+// Bytes of a header buffer cleared before each read: a short read leaves none of the fixed fields stale.
+inline constexpr std::size_t kLzhHeaderZeroed = 32;
 
 // Reads the bytes of one header on demand; returns the count read.
 class LzhHeaderInput {
@@ -57,7 +59,8 @@ public:
     virtual std::size_t Read(void *data, std::size_t length) = 0;
 };
 
-// Reads one header into h, its bytes into buffer (kLzhHeaderBufferSize zero bytes). false with
+// Reads one header into h, its bytes into buffer (kLzhHeaderBufferSize bytes, the first
+// kLzhHeaderZeroed of them zero; no byte past those read is looked at). false with
 // error kLzhEnd at the end of the member list (a zero byte, a short read, a header too short to
 // be one), otherwise with the error; a level-2 header without CRC is read (m_headerCrcOffset -1).
 bool ReadLzhHeader(LzhHeaderInput &input, uint8_t *buffer, LzhHeader &h, int &error);

@@ -98,7 +98,7 @@ HeaderStatus ReadHeader(std::FILE *f, MemberHeader &h, archivers::TextPool &text
     // Left unfilled: only the bytes of the headers read are touched.
     static thread_local std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLzhHeaderBufferSize]);
     uint8_t *const b = buffer.get();
-    std::memset(b, 0, 32);
+    std::memset(b, 0, kLzhHeaderZeroed);
     FileInput input(f);
     LzhHeader x;
     int code = kLzhEnd;
