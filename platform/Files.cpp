@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -330,13 +331,33 @@ std::FILE *OpenFile(std::string_view dosPath, const char *mode) {
 }
 
 struct FileFinder::Impl {
-    DIR *dir = nullptr;
     std::string nativeFolder;
-    std::string pattern;
-    ~Impl() {
-        if (dir) closedir(dir);
-    }
+    struct Entry {
+        std::string utf8, cp932;
+    };
+    std::vector<Entry> entries;  // in name order
+    std::size_t next = 0;
 };
+
+namespace {
+
+// Names in the order a listing shows them: ASCII letters without case (double-byte characters
+// whole, as they are), then byte by byte.
+bool NameBefore(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    bool trail = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (!trail && x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (!trail && y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return x < y;
+        trail = !trail && IsLeadByte(x);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
 
 FileFinder::FileFinder() = default;
 FileFinder::~FileFinder() = default;
@@ -352,24 +373,30 @@ bool FileFinder::First(std::string_view dosPattern, FindData &out) {
     DIR *dir = opendir(native->c_str());
     if (!dir) return false;
     m_impl = std::make_unique<Impl>();
-    m_impl->dir = dir;
     m_impl->nativeFolder = NativeNoTrailingSlash(*native);
-    m_impl->pattern = pattern;
-    return Next(out);
-}
-
-bool FileFinder::Next(FindData &out) {
-    if (!m_impl || !m_impl->dir) return false;
-    while (struct dirent *e = readdir(m_impl->dir)) {
+    while (struct dirent *e = readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         auto sjis = Utf8ToCp932(name);
         if (!sjis || HasBackslash(*sjis)) continue;  // not reachable through DOS paths
-        if (!MatchWildcard(m_impl->pattern, *sjis)) continue;
-        std::string path = m_impl->nativeFolder + (m_impl->nativeFolder == "/" ? "" : "/") + name;
+        if (!MatchWildcard(pattern, *sjis)) continue;
+        m_impl->entries.push_back({std::move(name), std::move(*sjis)});
+    }
+    closedir(dir);
+    // The order of the names, not of the folder's storage: the same files give the same order.
+    std::sort(m_impl->entries.begin(), m_impl->entries.end(),
+              [](const Impl::Entry &a, const Impl::Entry &b) { return NameBefore(a.cp932, b.cp932); });
+    return Next(out);
+}
+
+bool FileFinder::Next(FindData &out) {
+    if (!m_impl) return false;
+    while (m_impl->next < m_impl->entries.size()) {
+        Impl::Entry &e = m_impl->entries[m_impl->next++];
+        std::string path = m_impl->nativeFolder + (m_impl->nativeFolder == "/" ? "" : "/") + e.utf8;
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;
-        out.name = std::move(*sjis);
+        out.name = std::move(e.cp932);
         out.attributes = AttributesOf(path, st);
         out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
         out.times = TimesOf(path, st);

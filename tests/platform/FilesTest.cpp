@@ -9,6 +9,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <vector>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -64,13 +65,14 @@ TEST(Files, FindFirstNext) {
     ASSERT_TRUE(CreateDirectory(dir + "sub.txt"));
     FileFinder finder;
     FindData data;
-    std::set<std::string> names;
+    std::vector<std::string> found;
     for (bool ok = finder.First(dir + "*.txt", data); ok; ok = finder.Next(data)) {
-        names.insert(data.name);
+        found.push_back(data.name);
         EXPECT_EQ((data.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, data.name == "sub.txt");
     }
-    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "B.TXT", "\x95\x5C.txt", "sub.txt"}));
-    names.clear();
+    // In name order, ASCII letters without case, whatever order the folder keeps.
+    EXPECT_EQ(found, (std::vector<std::string>{"a.txt", "B.TXT", "sub.txt", "\x95\x5C.txt"}));
+    std::set<std::string> names;
     for (bool ok = finder.First(dir + "*.*", data); ok; ok = finder.Next(data)) names.insert(data.name);
     EXPECT_EQ(names.size(), 5u);  // no "." or ".."
     EXPECT_FALSE(finder.First(dir + "*.zip", data));
