@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -104,6 +105,7 @@ void Unmapped(const std::string &base, const std::string &rel, std::string_view 
     std::string relUtf8 = platform::Cp932ToUtf8(rel);
     for (char &c : relUtf8)
         if (c == '\\') c = '/';
+    const std::size_t first = out.size();
     while (struct dirent *e = ::readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == ".." || platform::Utf8ToCp932(name)) continue;
@@ -113,6 +115,7 @@ void Unmapped(const std::string &base, const std::string &rel, std::string_view 
         if (pattern.empty() || Match(pattern, platform::Utf8ToCp932Lossy(name))) out.push_back(relUtf8 + name);
     }
     ::closedir(dir);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());  // as the files found are, by name
 }
 
 void Walk(const std::string &base, const std::string &rel, std::string_view pattern, bool recurse, bool includeFolders,
