@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 #include "dialogs/FolderImages.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -28,12 +26,6 @@ QTreeWidgetItem *NewItem(const std::string &text, int image) {
 }
 
 // Case-insensitive order of CP932 names (ASCII letters folded, other bytes as they are).
-bool NameLess(const std::string &a, const std::string &b) {
-    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return fold(x) < fold(y); });
-}
-
 void InsertFolders(QTreeWidgetItem *parent) {
     for (const std::string &name : CDlgFolderBrowse::ListFolders(CDlgFolderBrowse::ItemPath(parent)))
         parent->addChild(NewItem(name, folder_images::kClosedFolder));
@@ -75,8 +67,7 @@ std::vector<std::string> CDlgFolderBrowse::ListFolders(const std::string &folder
     platform::FindData data;
     for (bool ok = finder.First(folder + "*", data); ok; ok = finder.Next(data))
         if (data.attributes == platform::FILE_ATTRIBUTE_DIRECTORY && !data.name.empty() && data.name[0] != '.')
-            names.push_back(data.name);
-    std::sort(names.begin(), names.end(), NameLess);
+            names.push_back(data.name);  // in name order, as the finder gives them
     return names;
 }
 

@@ -64,7 +64,8 @@ struct FindData {
 };
 // Wildcard match of a CP932 name ("name.*" also matches "name", "*." names without a dot).
 bool MatchWildcard(std::string_view pattern, std::string_view name);
-// Entries "." and ".." are never reported.
+// Entries "." and ".." are never reported; the others come in name order (ASCII letters without
+// case, then byte by byte), whatever order the file system keeps.
 class FileFinder {
 public:
     FileFinder();
