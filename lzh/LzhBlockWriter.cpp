@@ -49,7 +49,7 @@ public:
         std::vector<Item> items;
         std::size_t best = SIZE_MAX;
         int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 14, 13, 12, 11, 10}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(cFreq, maxBits), t;
             if (len.empty()) break;
@@ -67,7 +67,7 @@ public:
         std::vector<uint8_t> pLen;
         best = SIZE_MAX;
         longest = 17;
-        for (int maxBits : {16, 7, 6, 5, 4}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(pFreq, maxBits);
             if (len.empty()) break;
@@ -161,7 +161,7 @@ private:
         }
         std::size_t best = SIZE_MAX;
         int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 7, 6, 5}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(tFreq, maxBits);
             if (len.empty()) break;
