@@ -10,7 +10,7 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr std::size_t kSplitUnit = 512;  // block boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 128;  // block boundaries fall on multiples of this many tokens
 
 // Code lengths of at most maxBits that always form a full code of at least two symbols: a block
 // with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
@@ -62,6 +62,8 @@ public:
                 cLen.swap(len);
                 tLen.swap(t);
                 items.swap(its);
+            } else {
+                break;  // fewer bits allowed only lengthen the block from here
             }
         }
         std::vector<uint8_t> pLen;
@@ -77,6 +79,8 @@ public:
             if (bits < best) {
                 best = bits;
                 pLen.swap(len);
+            } else {
+                break;
             }
         }
         m_out.Put(16, static_cast<uint32_t>(count));
@@ -171,6 +175,8 @@ private:
             if (bits < best) {
                 best = bits;
                 tLen.swap(len);
+            } else {
+                break;
             }
         }
         return best;
@@ -201,48 +207,57 @@ private:
 
 // Block boundaries: a shortest path over cuts every kCoarseUnits units of kSplitUnit tokens, each
 // block priced by the entropy of its symbols and an estimate of its code-length header; then each
-// cut moved by less than kCoarseUnits units where that prices its two blocks lower. Prices are in
-// 1/2048 bits, as integers.
+// block cut in two where that prices it lower, and each cut moved to the best place between its
+// neighbours (or dropped). Prices are in 1/2048 bits, as integers.
 class BlockSplitter {
 public:
     // Sizes of the blocks that tokens[0, count) are cut into.
     void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
         m_count = count;
         const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
-        CountUnits(tokens, count, units);
-        const std::size_t steps = (units + kCoarseUnits - 1) / kCoarseUnits;
+        CountUnits(tokens, count, kSplitUnit, m_fine);
+        CountUnits(tokens, count, kSplitUnit * kCoarseUnits, m_coarse);
+        const std::size_t steps = m_coarse.start.size() - 1;
         const std::size_t maxSteps = kMaxUnits / kCoarseUnits;
         auto unitOf = [&](std::size_t step) { return std::min(units, step * kCoarseUnits); };
         m_best.assign(steps + 1, INT64_MAX);
         m_from.assign(steps + 1, 0);
         m_best[0] = 0;
         for (std::size_t a = 0; a < steps; ++a) {
-            Clear();
+            m_left.Clear();
             for (std::size_t b = a + 1; b <= steps && b - a <= maxSteps; ++b) {
-                const int64_t bits = m_best[a] + Add(unitOf(a), unitOf(b - 1), unitOf(b));
+                Add(m_left, m_coarse, b - 1);
+                const int64_t bits = m_best[a] + Price(m_left);
                 if (bits < m_best[b]) {
                     m_best[b] = bits;
                     m_from[b] = static_cast<uint32_t>(a);
                 }
             }
         }
-        std::vector<std::size_t> &cuts = m_cuts;  // in units, from 0 to units
-        cuts.clear();
-        for (std::size_t b = steps; b > 0; b = m_from[b]) cuts.push_back(unitOf(b));
-        cuts.push_back(0);
-        std::reverse(cuts.begin(), cuts.end());
-        for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
-            const std::size_t from = cuts[i - 1], to = cuts[i + 1], at = cuts[i];
-            int64_t bestBits = Bits(from, at) + Bits(at, to);
-            for (std::size_t c = std::max(from + 1, at - std::min(at, kCoarseUnits - 1));
-                 c < to && c < at + kCoarseUnits; ++c) {
-                if (c == at || c - from > kMaxUnits || to - c > kMaxUnits) continue;
-                const int64_t bits = Bits(from, c) + Bits(c, to);
-                if (bits < bestBits) {
-                    bestBits = bits;
-                    cuts[i] = c;
+        std::vector<std::size_t> coarse;  // in units, from 0 to units
+        for (std::size_t b = steps; b > 0; b = m_from[b]) coarse.push_back(unitOf(b));
+        coarse.push_back(0);
+        std::reverse(coarse.begin(), coarse.end());
+        // Each block cut in two while that prices it lower.
+        std::vector<std::size_t> &cuts = m_cuts;
+        cuts.assign(1, 0);
+        for (std::size_t i = 1; i < coarse.size(); ++i) CutDown(coarse[i - 1], coarse[i], cuts);
+        // Each cut moved to the best place between its neighbours.
+        for (int pass = 0; pass < kRecutPasses; ++pass) {
+            bool moved = false;
+            for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
+                const std::size_t from = cuts[i - 1], to = cuts[i + 1];
+                const Cut cut = BestCut(from, to);
+                if (cut.whole <= cut.bits) {
+                    cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(i));
+                    --i;
+                    moved = true;
+                } else if (cut.at != cuts[i]) {
+                    cuts[i] = cut.at;
+                    moved = true;
                 }
             }
+            if (!moved) break;
         }
         sizes.clear();
         for (std::size_t i = 1; i < cuts.size(); ++i)
@@ -252,71 +267,150 @@ public:
 private:
     static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
     static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
-    // The header estimate: a fixed part, and a part per literal/length and per position code used.
-    static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 9 * kOne / 2, kBitsPerPosition = 3 * kOne;
-    static constexpr std::size_t kCoarseUnits = 2, kMaxUnits = kMaxBlockTokens / kSplitUnit;
+    // The header estimate: a fixed part, a part per literal/length and per position code used, and
+    // a part per run of literal/length codes used (each run ends a run of unused codes).
+    static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 5 * kOne / 2, kBitsPerPosition = 3 * kOne,
+                             kBitsPerRun = 8 * kOne;
+    static constexpr int kRecutPasses = 2;
+    static constexpr std::size_t kCoarseUnits = 16, kMaxUnits = kMaxBlockTokens / kSplitUnit;
 
     struct Count {
         uint16_t symbol;  // kNC + position class for the position codes
         uint16_t count;
     };
 
-    // An empty block.
-    void Clear() {
-        std::fill(m_freq.begin(), m_freq.end(), 0);
-        m_sum = 0;
-        m_matches = 0;
-    }
+    // The counts of a run of units.
+    struct Block {
+        std::vector<uint32_t> freq = std::vector<uint32_t>(kSymbols, 0);
+        int64_t sum = 0;  // the header part of the symbols used less the sum of f log2 f over them
+        uint32_t tokens = 0, matches = 0;
+        void Clear() {
+            std::fill(freq.begin(), freq.end(), 0);
+            sum = 0;
+            tokens = matches = 0;
+        }
+    };
 
-    // Adds units [from, to) to the block of units [first, from); returns its price.
-    int64_t Add(std::size_t first, std::size_t from, std::size_t to) {
+    struct Cut {
+        std::size_t at;
+        int64_t bits;   // of the two blocks
+        int64_t whole;  // of units [from, to) as one block
+    };
+
+    // The symbols each unit of `size` tokens holds, with their counts, and the matches before each unit.
+    struct Units {
+        std::size_t size = 0;
+        std::vector<Count> counts;
+        std::vector<uint32_t> start, matches;
+    };
+
+    void Add(Block &block, std::size_t unit) const { Add(block, m_fine, unit); }
+
+    // Adds a unit to a block.
+    void Add(Block &block, const Units &units, std::size_t unit) const {
         const int32_t *g = Table().data();
-        uint32_t *freq = m_freq.data();
-        // sum: the header part of the symbols used less the sum of f log2 f over them.
-        int64_t sum = m_sum;
-        for (uint32_t k = m_unitStart[from]; k < m_unitStart[to]; ++k) {
-            const Count c = m_counts[k];
+        uint32_t *freq = block.freq.data();
+        int64_t sum = block.sum;
+        for (uint32_t k = units.start[unit]; k < units.start[unit + 1]; ++k) {
+            const Count c = units.counts[k];
             const uint32_t f = freq[c.symbol];
-            sum += (f == 0 ? (c.symbol < kNC ? kBitsPerCode : kBitsPerPosition) : 0) - (int64_t{g[f + c.count]} - g[f]);
+            if (f == 0) {
+                if (c.symbol < kNC) {
+                    const int s = c.symbol;
+                    const int runs = 1 - (s > 0 && freq[s - 1] != 0) - (s + 1 < kNC && freq[s + 1] != 0);
+                    sum += kBitsPerCode + runs * kBitsPerRun;
+                } else {
+                    sum += kBitsPerPosition;
+                }
+            }
+            sum -= int64_t{g[f + c.count]} - g[f];
             freq[c.symbol] = f + c.count;
         }
-        m_sum = sum;
-        m_matches += m_unitMatches[to] - m_unitMatches[from];
-        const std::size_t n = std::min(m_count, to * kSplitUnit) - first * kSplitUnit;
-        return int64_t{g[n]} + g[m_matches] + sum + kHeaderBits;
+        block.sum = sum;
+        block.matches += units.matches[unit + 1] - units.matches[unit];
+        block.tokens += static_cast<uint32_t>(std::min(m_count, (unit + 1) * units.size) - unit * units.size);
+    }
+
+    static int64_t Price(const Block &block) {
+        const int32_t *g = Table().data();
+        return int64_t{g[block.tokens]} + g[block.matches] + block.sum + kHeaderBits;
     }
 
     // The price of the block of units [from, to).
     int64_t Bits(std::size_t from, std::size_t to) {
-        Clear();
-        return Add(from, from, to);
+        m_left.Clear();
+        for (std::size_t u = from; u < to; ++u) Add(m_left, u);
+        return Price(m_left);
     }
 
-    // The symbols each unit holds, with their counts, and the matches before each unit.
-    void CountUnits(const Token *tokens, std::size_t count, std::size_t units) {
-        m_freq.assign(kSymbols, 0);
-        m_counts.clear();
-        m_unitStart.assign(1, 0);
-        m_unitMatches.assign(1, 0);
-        for (std::size_t u = 0; u < units; ++u) {
-            const std::size_t from = u * kSplitUnit, to = std::min(count, from + kSplitUnit);
+    // The best cut of units [from, to) into two blocks of at most kMaxUnits (at == from: none).
+    Cut BestCut(std::size_t from, std::size_t to) {
+        Cut best{from, INT64_MAX, 0};
+        if (to - from < 2) {
+            best.whole = Bits(from, to);
+            return best;
+        }
+        m_right.resize(to - from);
+        m_left.Clear();
+        for (std::size_t c = to - 1; c > from; --c) {
+            Add(m_left, c);
+            m_right[c - from] = to - c <= kMaxUnits ? Price(m_left) : INT64_MAX;
+        }
+        m_left.Clear();
+        for (std::size_t c = from + 1; c < to; ++c) {
+            Add(m_left, c - 1);
+            if (c - from > kMaxUnits) break;
+            if (m_right[c - from] == INT64_MAX) continue;
+            const int64_t bits = Price(m_left) + m_right[c - from];
+            if (bits < best.bits) best = {c, bits, 0};
+        }
+        if (to - from <= kMaxUnits) {
+            for (std::size_t u = to - 1; u < to; ++u) Add(m_left, u);
+            best.whole = Price(m_left);
+        } else {
+            best.whole = INT64_MAX;
+        }
+        return best;
+    }
+
+    // Appends the cuts of units [from, to) cut in two while that prices them lower, to last.
+    void CutDown(std::size_t from, std::size_t to, std::vector<std::size_t> &cuts) {
+        const Cut cut = BestCut(from, to);
+        if (cut.at != from && cut.bits < cut.whole) {
+            CutDown(from, cut.at, cuts);
+            CutDown(cut.at, to, cuts);
+        } else {
+            cuts.push_back(to);
+        }
+    }
+
+    // Counts tokens[0, count) in units of `size` tokens.
+    void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units &units) {
+        std::vector<uint32_t> &freq = m_left.freq;
+        std::vector<Count> &counts = units.counts;
+        units.size = size;
+        counts.clear();
+        units.start.assign(1, 0);
+        units.matches.assign(1, 0);
+        for (std::size_t from = 0; from < count; from += size) {
+            const std::size_t to = std::min(count, from + size);
             uint32_t matches = 0;
             for (std::size_t k = from; k < to; ++k) {
                 const Token &t = tokens[k];
-                if (m_freq[t.symbol]++ == 0) m_counts.push_back({t.symbol, 0});
+                if (freq[t.symbol]++ == 0) counts.push_back({t.symbol, 0});
                 if (t.symbol >= 256) {
                     const int j = kNC + BitLength(t.position);
-                    if (m_freq[j]++ == 0) m_counts.push_back({static_cast<uint16_t>(j), 0});
+                    if (freq[j]++ == 0) counts.push_back({static_cast<uint16_t>(j), 0});
                     ++matches;
                 }
             }
-            for (std::size_t k = m_unitStart.back(); k < m_counts.size(); ++k) {
-                uint32_t &f = m_freq[m_counts[k].symbol];
-                m_counts[k].count = static_cast<uint16_t>(f);
+            for (std::size_t k = units.start.back(); k < counts.size(); ++k) {
+                uint32_t &f = freq[counts[k].symbol];
+                counts[k].count = static_cast<uint16_t>(f);
                 f = 0;
             }
-            m_unitStart.push_back(static_cast<uint32_t>(m_counts.size()));
-            m_unitMatches.push_back(m_unitMatches.back() + matches);
+            units.start.push_back(static_cast<uint32_t>(counts.size()));
+            units.matches.push_back(units.matches.back() + matches);
         }
     }
 
@@ -333,12 +427,11 @@ private:
     }
 
     std::size_t m_count = 0;
-    int64_t m_sum = 0;
-    uint32_t m_matches = 0;
-    std::vector<uint32_t> m_freq, m_from, m_unitStart, m_unitMatches;
-    std::vector<Count> m_counts;
+    Block m_left;
+    Units m_fine, m_coarse;  // units of kSplitUnit and of kCoarseUnits * kSplitUnit tokens
+    std::vector<uint32_t> m_from;
     std::vector<std::size_t> m_cuts;
-    std::vector<int64_t> m_best;
+    std::vector<int64_t> m_best, m_right;
 };
 
 }  // namespace
