@@ -268,9 +268,9 @@ private:
     static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
     static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
     // The header estimate: a fixed part, a part per literal/length and per position code used, and
-    // a part per run of literal/length codes used (each run ends a run of unused codes).
+    // a part per run of literal and per run of length codes used (each ends a run of unused codes).
     static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 5 * kOne / 2, kBitsPerPosition = 3 * kOne,
-                             kBitsPerRun = 8 * kOne;
+                             kBitsPerLiteralRun = 5 * kOne, kBitsPerLengthRun = 8 * kOne;
     static constexpr int kRecutPasses = 2;
     static constexpr std::size_t kCoarseUnits = 16, kMaxUnits = kMaxBlockTokens / kSplitUnit;
 
@@ -318,7 +318,7 @@ private:
                 if (c.symbol < kNC) {
                     const int s = c.symbol;
                     const int runs = 1 - (s > 0 && freq[s - 1] != 0) - (s + 1 < kNC && freq[s + 1] != 0);
-                    sum += kBitsPerCode + runs * kBitsPerRun;
+                    sum += kBitsPerCode + runs * (s < 256 ? kBitsPerLiteralRun : kBitsPerLengthRun);
                 } else {
                     sum += kBitsPerPosition;
                 }

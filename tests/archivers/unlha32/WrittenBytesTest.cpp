@@ -26,9 +26,9 @@ TEST(WrittenBytes, ArchivesAreByteForByteAsBefore) {
     };
     // Level 1: the folder entry's attribute lives in extended header 0x40, the base byte is 0x20.
     const Case cases[] = {
-        {"-o5 -h0", "ec6bf9672e39f247a93ff9f95c67679dfa48d46a97e550c3826a9f76b81e0dbc"},
-        {"-o5 -h1", "86975a917bb2af99467c7abe15ff77e1b0cd86b7f38385c08bf38a421027df9a"},
-        {"-o5 -h2", "7c0a803758c29448f3e6e1fe344dcdfeaa3dd2c66da72a09b190956c005187db"},
+        {"-o5 -h0", "234d1c5c14d0f9a5a510acc9a45e5aa0fd3270d3f6c7549c92c4afeb30a210e6"},
+        {"-o5 -h1", "ee3eb654ecc44d61a69baa026baf01f847efcdbf8aaa709d4617875ba4006fa3"},
+        {"-o5 -h2", "3b4ad49cc0604b455addcd371842cff8209236c3070ac28e19c5b8cdf5c2be32"},
         {"-o6 -h0", "bbf0fa004b732a030b646185c84333e211b8d5b0725d9e8e7227c17055381c72"},
         {"-o6 -h1", "a1f2e9708761fc9c11b9b2b2254f2305e8fd860f3a40018408be3aa4b99cff62"},
         {"-o6 -h2", "3dc88e70fafe203dfd3720129baa952a43d99674ae2fcac85116868a4573c3f6"},
