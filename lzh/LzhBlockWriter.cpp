@@ -10,7 +10,7 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr std::size_t kSplitUnit = 128;  // block boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
 
 // Code lengths of at most maxBits that always form a full code of at least two symbols: a block
 // with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
@@ -272,7 +272,7 @@ private:
     static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 5 * kOne / 2, kBitsPerPosition = 3 * kOne,
                              kBitsPerLiteralRun = 5 * kOne, kBitsPerLengthRun = 8 * kOne;
     static constexpr int kRecutPasses = 2;
-    static constexpr std::size_t kCoarseUnits = 16, kMaxUnits = kMaxBlockTokens / kSplitUnit;
+    static constexpr std::size_t kCoarseUnits = 32, kMaxUnits = kMaxBlockTokens / kSplitUnit;
 
     struct Count {
         uint16_t symbol;  // kNC + position class for the position codes
@@ -297,22 +297,33 @@ private:
         int64_t whole;  // of units [from, to) as one block
     };
 
-    // The symbols each unit of `size` tokens holds, with their counts, and the matches before each unit.
+    // The symbols each unit of `size` tokens holds, with their counts, and the matches before each
+    // unit. A unit of at most 64 tokens keeps a symbol and its count in 16 bits.
+    template <typename Entry>
     struct Units {
         std::size_t size = 0;
-        std::vector<Count> counts;
+        std::vector<Entry> counts;
         std::vector<uint32_t> start, matches;
     };
+    using FineUnits = Units<uint16_t>;
+    using CoarseUnits = Units<Count>;
+    static_assert(kSplitUnit <= 64 && kSymbols <= 1024);
+
+    static Count Open(Count c) { return c; }
+    static Count Open(uint16_t e) { return {static_cast<uint16_t>(e >> 6), static_cast<uint16_t>((e & 63) + 1)}; }
+    static void Close(Count &e, uint16_t symbol, uint32_t f) { e = {symbol, static_cast<uint16_t>(f)}; }
+    static void Close(uint16_t &e, uint16_t symbol, uint32_t f) { e = static_cast<uint16_t>(symbol << 6 | (f - 1)); }
 
     void Add(Block &block, std::size_t unit) const { Add(block, m_fine, unit); }
 
     // Adds a unit to a block.
-    void Add(Block &block, const Units &units, std::size_t unit) const {
+    template <typename Entry>
+    void Add(Block &block, const Units<Entry> &units, std::size_t unit) const {
         const int32_t *g = Table().data();
         uint32_t *freq = block.freq.data();
         int64_t sum = block.sum;
         for (uint32_t k = units.start[unit]; k < units.start[unit + 1]; ++k) {
-            const Count c = units.counts[k];
+            const Count c = Open(units.counts[k]);
             const uint32_t f = freq[c.symbol];
             if (f == 0) {
                 if (c.symbol < kNC) {
@@ -385,9 +396,10 @@ private:
     }
 
     // Counts tokens[0, count) in units of `size` tokens.
-    void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units &units) {
+    template <typename Entry>
+    void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units<Entry> &units) {
         std::vector<uint32_t> &freq = m_left.freq;
-        std::vector<Count> &counts = units.counts;
+        std::vector<Entry> &counts = units.counts;
         units.size = size;
         counts.clear();
         units.start.assign(1, 0);
@@ -395,19 +407,20 @@ private:
         for (std::size_t from = 0; from < count; from += size) {
             const std::size_t to = std::min(count, from + size);
             uint32_t matches = 0;
+            m_symbols.clear();
             for (std::size_t k = from; k < to; ++k) {
                 const Token &t = tokens[k];
-                if (freq[t.symbol]++ == 0) counts.push_back({t.symbol, 0});
+                if (freq[t.symbol]++ == 0) m_symbols.push_back(t.symbol);
                 if (t.symbol >= 256) {
                     const int j = kNC + BitLength(t.position);
-                    if (freq[j]++ == 0) counts.push_back({static_cast<uint16_t>(j), 0});
+                    if (freq[j]++ == 0) m_symbols.push_back(static_cast<uint16_t>(j));
                     ++matches;
                 }
             }
-            for (std::size_t k = units.start.back(); k < counts.size(); ++k) {
-                uint32_t &f = freq[counts[k].symbol];
-                counts[k].count = static_cast<uint16_t>(f);
-                f = 0;
+            for (uint16_t symbol : m_symbols) {
+                counts.emplace_back();
+                Close(counts.back(), symbol, freq[symbol]);
+                freq[symbol] = 0;
             }
             units.start.push_back(static_cast<uint32_t>(counts.size()));
             units.matches.push_back(units.matches.back() + matches);
@@ -428,7 +441,9 @@ private:
 
     std::size_t m_count = 0;
     Block m_left;
-    Units m_fine, m_coarse;  // units of kSplitUnit and of kCoarseUnits * kSplitUnit tokens
+    FineUnits m_fine;      // units of kSplitUnit tokens
+    CoarseUnits m_coarse;  // units of kCoarseUnits * kSplitUnit tokens
+    std::vector<uint16_t> m_symbols;
     std::vector<uint32_t> m_from;
     std::vector<std::size_t> m_cuts;
     std::vector<int64_t> m_best, m_right;
