@@ -10,7 +10,9 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 64;
+constexpr int kReshapeRounds = 2;  // times the literal/length code lengths are reshaped by their header  // block
+                                   // boundaries fall on multiples of this many tokens
 
 // Code lengths of at most maxBits that always form a full code of at least two symbols: a block
 // with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
@@ -66,6 +68,18 @@ public:
                 break;  // fewer bits allowed only lengthen the block from here
             }
         }
+        for (int round = 0; round < kReshapeRounds; ++round) {
+            std::vector<uint8_t> len = Reshaped(cFreq, cLen, tLen), t;
+            if (len.empty()) break;
+            std::vector<Item> its;
+            std::size_t bits = LengthItems(len, its, t);
+            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
+            if (bits >= best) break;
+            best = bits;
+            cLen.swap(len);
+            tLen.swap(t);
+            items.swap(its);
+        }
         std::vector<uint8_t> pLen;
         best = SIZE_MAX;
         longest = 17;
@@ -111,6 +125,62 @@ private:
         uint8_t extraBits;
         uint16_t extra;
     };
+
+    // Code lengths of the same symbols with the same Kraft sum where the bits of the symbols and of
+    // their lengths (each length priced by the code-length code tLen) are fewer; empty when none
+    // are. The symbols keep their order by frequency; a move takes one code of length l + 1 to l
+    // and two to l + 2, or the reverse.
+    static std::vector<uint8_t> Reshaped(const std::vector<uint32_t> &freq, const std::vector<uint8_t> &len,
+                                         const std::vector<uint8_t> &tLen) {
+        std::vector<int> order;
+        for (int i = 0; i < kNC; ++i)
+            if (len[i]) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return len[a] != len[b] ? len[a] < len[b] : freq[a] != freq[b] ? freq[a] > freq[b] : a < b;
+        });
+        const int m = static_cast<int>(order.size());
+        std::vector<int64_t> sum(m + 1, 0);  // frequencies of order[0, k)
+        for (int k = 0; k < m; ++k) sum[k + 1] = sum[k] + freq[order[k]];
+        int n[kMaxCodeBits + 3] = {};
+        for (int i : order) ++n[len[i]];
+        int64_t price[kMaxCodeBits + 3] = {};
+        for (int l = 1; l <= kMaxCodeBits; ++l) price[l] = tLen[l + 2] ? tLen[l + 2] : 8;
+        bool moved = false;
+        for (int step = 0; step < 64; ++step) {
+            int start[kMaxCodeBits + 3] = {};  // codes of length l are order[start[l], start[l + 1])
+            for (int l = 1; l <= kMaxCodeBits + 1; ++l) start[l + 1] = start[l] + n[l];
+            int64_t bestGain = 0;
+            int bestL = 0, bestKind = 0;
+            for (int l = 1; l + 2 <= kMaxCodeBits; ++l) {
+                // The most frequent code of length l + 1 to l, its two least frequent to l + 2.
+                if (n[l + 1] >= 3) {
+                    const int64_t f = sum[start[l + 1] + 1] - sum[start[l + 1]];
+                    const int64_t g = sum[start[l + 2]] - sum[start[l + 2] - 2];
+                    const int64_t gain = f - g - price[l] - 2 * price[l + 2] + 3 * price[l + 1];
+                    if (gain > bestGain) bestGain = gain, bestL = l, bestKind = 1;
+                }
+                // The least frequent code of length l and the two most frequent of l + 2 to l + 1.
+                if (n[l] >= 1 && n[l + 2] >= 2) {
+                    const int64_t f = sum[start[l + 1]] - sum[start[l + 1] - 1];
+                    const int64_t g = sum[start[l + 2] + 2] - sum[start[l + 2]];
+                    const int64_t gain = g - f + price[l] + 2 * price[l + 2] - 3 * price[l + 1];
+                    if (gain > bestGain) bestGain = gain, bestL = l, bestKind = 2;
+                }
+            }
+            if (bestKind == 0) break;
+            const int sign = bestKind == 1 ? 1 : -1;
+            n[bestL] += sign;
+            n[bestL + 1] -= 3 * sign;
+            n[bestL + 2] += 2 * sign;
+            moved = true;
+        }
+        if (!moved) return {};
+        std::vector<uint8_t> out(len.size(), 0);
+        int k = 0;
+        for (int l = 1; l <= kMaxCodeBits; ++l)
+            for (int c = 0; c < n[l]; ++c) out[order[k++]] = static_cast<uint8_t>(l);
+        return out;
+    }
 
     static int UsedLength(const std::vector<uint8_t> &len) {
         int n = static_cast<int>(len.size());
