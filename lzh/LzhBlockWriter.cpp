@@ -285,7 +285,6 @@ public:
     void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
         m_count = count;
         const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
-        CountUnits(tokens, count, kSplitUnit, m_fine);
         CountUnits(tokens, count, kSplitUnit * kCoarseUnits, m_coarse);
         const std::size_t steps = m_coarse.start.size() - 1;
         const std::size_t maxSteps = kMaxUnits / kCoarseUnits;
@@ -304,6 +303,8 @@ public:
                 }
             }
         }
+        m_coarse = {};  // the fine units take its place
+        CountUnits(tokens, count, kSplitUnit, m_fine);
         std::vector<std::size_t> coarse;  // in units, from 0 to units
         for (std::size_t b = steps; b > 0; b = m_from[b]) coarse.push_back(unitOf(b));
         coarse.push_back(0);
@@ -468,6 +469,7 @@ private:
     // Counts tokens[0, count) in units of `size` tokens.
     template <typename Entry>
     void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units<Entry> &units) {
+        m_left.Clear();
         std::vector<uint32_t> &freq = m_left.freq;
         std::vector<Entry> &counts = units.counts;
         units.size = size;
