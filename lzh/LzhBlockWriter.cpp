@@ -10,7 +10,9 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr std::size_t kSplitUnit = 512;  // block boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 64;
+constexpr int kReshapeRounds = 2;  // times the literal/length code lengths are reshaped by their header  // block
+                                   // boundaries fall on multiples of this many tokens
 
 // Code lengths of at most maxBits that always form a full code of at least two symbols: a block
 // with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
@@ -49,7 +51,7 @@ public:
         std::vector<Item> items;
         std::size_t best = SIZE_MAX;
         int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 14, 13, 12, 11, 10}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(cFreq, maxBits), t;
             if (len.empty()) break;
@@ -62,12 +64,26 @@ public:
                 cLen.swap(len);
                 tLen.swap(t);
                 items.swap(its);
+            } else {
+                break;  // fewer bits allowed only lengthen the block from here
             }
+        }
+        for (int round = 0; round < kReshapeRounds; ++round) {
+            std::vector<uint8_t> len = Reshaped(cFreq, cLen, tLen), t;
+            if (len.empty()) break;
+            std::vector<Item> its;
+            std::size_t bits = LengthItems(len, its, t);
+            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
+            if (bits >= best) break;
+            best = bits;
+            cLen.swap(len);
+            tLen.swap(t);
+            items.swap(its);
         }
         std::vector<uint8_t> pLen;
         best = SIZE_MAX;
         longest = 17;
-        for (int maxBits : {16, 7, 6, 5, 4}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(pFreq, maxBits);
             if (len.empty()) break;
@@ -77,6 +93,8 @@ public:
             if (bits < best) {
                 best = bits;
                 pLen.swap(len);
+            } else {
+                break;
             }
         }
         m_out.Put(16, static_cast<uint32_t>(count));
@@ -107,6 +125,62 @@ private:
         uint8_t extraBits;
         uint16_t extra;
     };
+
+    // Code lengths of the same symbols with the same Kraft sum where the bits of the symbols and of
+    // their lengths (each length priced by the code-length code tLen) are fewer; empty when none
+    // are. The symbols keep their order by frequency; a move takes one code of length l + 1 to l
+    // and two to l + 2, or the reverse.
+    static std::vector<uint8_t> Reshaped(const std::vector<uint32_t> &freq, const std::vector<uint8_t> &len,
+                                         const std::vector<uint8_t> &tLen) {
+        std::vector<int> order;
+        for (int i = 0; i < kNC; ++i)
+            if (len[i]) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return len[a] != len[b] ? len[a] < len[b] : freq[a] != freq[b] ? freq[a] > freq[b] : a < b;
+        });
+        const int m = static_cast<int>(order.size());
+        std::vector<int64_t> sum(m + 1, 0);  // frequencies of order[0, k)
+        for (int k = 0; k < m; ++k) sum[k + 1] = sum[k] + freq[order[k]];
+        int n[kMaxCodeBits + 3] = {};
+        for (int i : order) ++n[len[i]];
+        int64_t price[kMaxCodeBits + 3] = {};
+        for (int l = 1; l <= kMaxCodeBits; ++l) price[l] = tLen[l + 2] ? tLen[l + 2] : 8;
+        bool moved = false;
+        for (int step = 0; step < 64; ++step) {
+            int start[kMaxCodeBits + 3] = {};  // codes of length l are order[start[l], start[l + 1])
+            for (int l = 1; l <= kMaxCodeBits + 1; ++l) start[l + 1] = start[l] + n[l];
+            int64_t bestGain = 0;
+            int bestL = 0, bestKind = 0;
+            for (int l = 1; l + 2 <= kMaxCodeBits; ++l) {
+                // The most frequent code of length l + 1 to l, its two least frequent to l + 2.
+                if (n[l + 1] >= 3) {
+                    const int64_t f = sum[start[l + 1] + 1] - sum[start[l + 1]];
+                    const int64_t g = sum[start[l + 2]] - sum[start[l + 2] - 2];
+                    const int64_t gain = f - g - price[l] - 2 * price[l + 2] + 3 * price[l + 1];
+                    if (gain > bestGain) bestGain = gain, bestL = l, bestKind = 1;
+                }
+                // The least frequent code of length l and the two most frequent of l + 2 to l + 1.
+                if (n[l] >= 1 && n[l + 2] >= 2) {
+                    const int64_t f = sum[start[l + 1]] - sum[start[l + 1] - 1];
+                    const int64_t g = sum[start[l + 2] + 2] - sum[start[l + 2]];
+                    const int64_t gain = g - f + price[l] + 2 * price[l + 2] - 3 * price[l + 1];
+                    if (gain > bestGain) bestGain = gain, bestL = l, bestKind = 2;
+                }
+            }
+            if (bestKind == 0) break;
+            const int sign = bestKind == 1 ? 1 : -1;
+            n[bestL] += sign;
+            n[bestL + 1] -= 3 * sign;
+            n[bestL + 2] += 2 * sign;
+            moved = true;
+        }
+        if (!moved) return {};
+        std::vector<uint8_t> out(len.size(), 0);
+        int k = 0;
+        for (int l = 1; l <= kMaxCodeBits; ++l)
+            for (int c = 0; c < n[l]; ++c) out[order[k++]] = static_cast<uint8_t>(l);
+        return out;
+    }
 
     static int UsedLength(const std::vector<uint8_t> &len) {
         int n = static_cast<int>(len.size());
@@ -161,7 +235,7 @@ private:
         }
         std::size_t best = SIZE_MAX;
         int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 7, 6, 5}) {
+        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}) {
             if (maxBits >= longest) continue;
             std::vector<uint8_t> len = CodeLengths(tFreq, maxBits);
             if (len.empty()) break;
@@ -171,6 +245,8 @@ private:
             if (bits < best) {
                 best = bits;
                 tLen.swap(len);
+            } else {
+                break;
             }
         }
         return best;
@@ -201,48 +277,58 @@ private:
 
 // Block boundaries: a shortest path over cuts every kCoarseUnits units of kSplitUnit tokens, each
 // block priced by the entropy of its symbols and an estimate of its code-length header; then each
-// cut moved by less than kCoarseUnits units where that prices its two blocks lower. Prices are in
-// 1/2048 bits, as integers.
+// block cut in two where that prices it lower, and each cut moved to the best place between its
+// neighbours (or dropped). Prices are in 1/2048 bits, as integers.
 class BlockSplitter {
 public:
     // Sizes of the blocks that tokens[0, count) are cut into.
     void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
         m_count = count;
         const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
-        CountUnits(tokens, count, units);
-        const std::size_t steps = (units + kCoarseUnits - 1) / kCoarseUnits;
+        CountUnits(tokens, count, kSplitUnit * kCoarseUnits, m_coarse);
+        const std::size_t steps = m_coarse.start.size() - 1;
         const std::size_t maxSteps = kMaxUnits / kCoarseUnits;
         auto unitOf = [&](std::size_t step) { return std::min(units, step * kCoarseUnits); };
         m_best.assign(steps + 1, INT64_MAX);
         m_from.assign(steps + 1, 0);
         m_best[0] = 0;
         for (std::size_t a = 0; a < steps; ++a) {
-            Clear();
+            m_left.Clear();
             for (std::size_t b = a + 1; b <= steps && b - a <= maxSteps; ++b) {
-                const int64_t bits = m_best[a] + Add(unitOf(a), unitOf(b - 1), unitOf(b));
+                Add(m_left, m_coarse, b - 1);
+                const int64_t bits = m_best[a] + Price(m_left);
                 if (bits < m_best[b]) {
                     m_best[b] = bits;
                     m_from[b] = static_cast<uint32_t>(a);
                 }
             }
         }
-        std::vector<std::size_t> &cuts = m_cuts;  // in units, from 0 to units
-        cuts.clear();
-        for (std::size_t b = steps; b > 0; b = m_from[b]) cuts.push_back(unitOf(b));
-        cuts.push_back(0);
-        std::reverse(cuts.begin(), cuts.end());
-        for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
-            const std::size_t from = cuts[i - 1], to = cuts[i + 1], at = cuts[i];
-            int64_t bestBits = Bits(from, at) + Bits(at, to);
-            for (std::size_t c = std::max(from + 1, at - std::min(at, kCoarseUnits - 1));
-                 c < to && c < at + kCoarseUnits; ++c) {
-                if (c == at || c - from > kMaxUnits || to - c > kMaxUnits) continue;
-                const int64_t bits = Bits(from, c) + Bits(c, to);
-                if (bits < bestBits) {
-                    bestBits = bits;
-                    cuts[i] = c;
+        m_coarse = {};  // the fine units take its place
+        CountUnits(tokens, count, kSplitUnit, m_fine);
+        std::vector<std::size_t> coarse;  // in units, from 0 to units
+        for (std::size_t b = steps; b > 0; b = m_from[b]) coarse.push_back(unitOf(b));
+        coarse.push_back(0);
+        std::reverse(coarse.begin(), coarse.end());
+        // Each block cut in two while that prices it lower.
+        std::vector<std::size_t> &cuts = m_cuts;
+        cuts.assign(1, 0);
+        for (std::size_t i = 1; i < coarse.size(); ++i) CutDown(coarse[i - 1], coarse[i], cuts);
+        // Each cut moved to the best place between its neighbours.
+        for (int pass = 0; pass < kRecutPasses; ++pass) {
+            bool moved = false;
+            for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
+                const std::size_t from = cuts[i - 1], to = cuts[i + 1];
+                const Cut cut = BestCut(from, to);
+                if (cut.whole <= cut.bits) {
+                    cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(i));
+                    --i;
+                    moved = true;
+                } else if (cut.at != cuts[i]) {
+                    cuts[i] = cut.at;
+                    moved = true;
                 }
             }
+            if (!moved) break;
         }
         sizes.clear();
         for (std::size_t i = 1; i < cuts.size(); ++i)
@@ -252,71 +338,164 @@ public:
 private:
     static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
     static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
-    // The header estimate: a fixed part, and a part per literal/length and per position code used.
-    static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 9 * kOne / 2, kBitsPerPosition = 3 * kOne;
-    static constexpr std::size_t kCoarseUnits = 2, kMaxUnits = kMaxBlockTokens / kSplitUnit;
+    // The header estimate: a fixed part, a part per literal/length and per position code used, and
+    // a part per run of literal and per run of length codes used (each ends a run of unused codes).
+    static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 5 * kOne / 2, kBitsPerPosition = 3 * kOne,
+                             kBitsPerLiteralRun = 5 * kOne, kBitsPerLengthRun = 8 * kOne;
+    static constexpr int kRecutPasses = 2;
+    static constexpr std::size_t kCoarseUnits = 32, kMaxUnits = kMaxBlockTokens / kSplitUnit;
 
     struct Count {
         uint16_t symbol;  // kNC + position class for the position codes
         uint16_t count;
     };
 
-    // An empty block.
-    void Clear() {
-        std::fill(m_freq.begin(), m_freq.end(), 0);
-        m_sum = 0;
-        m_matches = 0;
-    }
+    // The counts of a run of units.
+    struct Block {
+        std::vector<uint32_t> freq = std::vector<uint32_t>(kSymbols, 0);
+        int64_t sum = 0;  // the header part of the symbols used less the sum of f log2 f over them
+        uint32_t tokens = 0, matches = 0;
+        void Clear() {
+            std::fill(freq.begin(), freq.end(), 0);
+            sum = 0;
+            tokens = matches = 0;
+        }
+    };
 
-    // Adds units [from, to) to the block of units [first, from); returns its price.
-    int64_t Add(std::size_t first, std::size_t from, std::size_t to) {
+    struct Cut {
+        std::size_t at;
+        int64_t bits;   // of the two blocks
+        int64_t whole;  // of units [from, to) as one block
+    };
+
+    // The symbols each unit of `size` tokens holds, with their counts, and the matches before each
+    // unit. A unit of at most 64 tokens keeps a symbol and its count in 16 bits.
+    template <typename Entry>
+    struct Units {
+        std::size_t size = 0;
+        std::vector<Entry> counts;
+        std::vector<uint32_t> start, matches;
+    };
+    using FineUnits = Units<uint16_t>;
+    using CoarseUnits = Units<Count>;
+    static_assert(kSplitUnit <= 64 && kSymbols <= 1024);
+
+    static Count Open(Count c) { return c; }
+    static Count Open(uint16_t e) { return {static_cast<uint16_t>(e >> 6), static_cast<uint16_t>((e & 63) + 1)}; }
+    static void Close(Count &e, uint16_t symbol, uint32_t f) { e = {symbol, static_cast<uint16_t>(f)}; }
+    static void Close(uint16_t &e, uint16_t symbol, uint32_t f) { e = static_cast<uint16_t>(symbol << 6 | (f - 1)); }
+
+    void Add(Block &block, std::size_t unit) const { Add(block, m_fine, unit); }
+
+    // Adds a unit to a block.
+    template <typename Entry>
+    void Add(Block &block, const Units<Entry> &units, std::size_t unit) const {
         const int32_t *g = Table().data();
-        uint32_t *freq = m_freq.data();
-        // sum: the header part of the symbols used less the sum of f log2 f over them.
-        int64_t sum = m_sum;
-        for (uint32_t k = m_unitStart[from]; k < m_unitStart[to]; ++k) {
-            const Count c = m_counts[k];
+        uint32_t *freq = block.freq.data();
+        int64_t sum = block.sum;
+        for (uint32_t k = units.start[unit]; k < units.start[unit + 1]; ++k) {
+            const Count c = Open(units.counts[k]);
             const uint32_t f = freq[c.symbol];
-            sum += (f == 0 ? (c.symbol < kNC ? kBitsPerCode : kBitsPerPosition) : 0) - (int64_t{g[f + c.count]} - g[f]);
+            if (f == 0) {
+                if (c.symbol < kNC) {
+                    const int s = c.symbol;
+                    const int runs = 1 - (s > 0 && freq[s - 1] != 0) - (s + 1 < kNC && freq[s + 1] != 0);
+                    sum += kBitsPerCode + runs * (s < 256 ? kBitsPerLiteralRun : kBitsPerLengthRun);
+                } else {
+                    sum += kBitsPerPosition;
+                }
+            }
+            sum -= int64_t{g[f + c.count]} - g[f];
             freq[c.symbol] = f + c.count;
         }
-        m_sum = sum;
-        m_matches += m_unitMatches[to] - m_unitMatches[from];
-        const std::size_t n = std::min(m_count, to * kSplitUnit) - first * kSplitUnit;
-        return int64_t{g[n]} + g[m_matches] + sum + kHeaderBits;
+        block.sum = sum;
+        block.matches += units.matches[unit + 1] - units.matches[unit];
+        block.tokens += static_cast<uint32_t>(std::min(m_count, (unit + 1) * units.size) - unit * units.size);
+    }
+
+    static int64_t Price(const Block &block) {
+        const int32_t *g = Table().data();
+        return int64_t{g[block.tokens]} + g[block.matches] + block.sum + kHeaderBits;
     }
 
     // The price of the block of units [from, to).
     int64_t Bits(std::size_t from, std::size_t to) {
-        Clear();
-        return Add(from, from, to);
+        m_left.Clear();
+        for (std::size_t u = from; u < to; ++u) Add(m_left, u);
+        return Price(m_left);
     }
 
-    // The symbols each unit holds, with their counts, and the matches before each unit.
-    void CountUnits(const Token *tokens, std::size_t count, std::size_t units) {
-        m_freq.assign(kSymbols, 0);
-        m_counts.clear();
-        m_unitStart.assign(1, 0);
-        m_unitMatches.assign(1, 0);
-        for (std::size_t u = 0; u < units; ++u) {
-            const std::size_t from = u * kSplitUnit, to = std::min(count, from + kSplitUnit);
+    // The best cut of units [from, to) into two blocks of at most kMaxUnits (at == from: none).
+    Cut BestCut(std::size_t from, std::size_t to) {
+        Cut best{from, INT64_MAX, 0};
+        if (to - from < 2) {
+            best.whole = Bits(from, to);
+            return best;
+        }
+        m_right.resize(to - from);
+        m_left.Clear();
+        for (std::size_t c = to - 1; c > from; --c) {
+            Add(m_left, c);
+            m_right[c - from] = to - c <= kMaxUnits ? Price(m_left) : INT64_MAX;
+        }
+        m_left.Clear();
+        for (std::size_t c = from + 1; c < to; ++c) {
+            Add(m_left, c - 1);
+            if (c - from > kMaxUnits) break;
+            if (m_right[c - from] == INT64_MAX) continue;
+            const int64_t bits = Price(m_left) + m_right[c - from];
+            if (bits < best.bits) best = {c, bits, 0};
+        }
+        if (to - from <= kMaxUnits) {
+            for (std::size_t u = to - 1; u < to; ++u) Add(m_left, u);
+            best.whole = Price(m_left);
+        } else {
+            best.whole = INT64_MAX;
+        }
+        return best;
+    }
+
+    // Appends the cuts of units [from, to) cut in two while that prices them lower, to last.
+    void CutDown(std::size_t from, std::size_t to, std::vector<std::size_t> &cuts) {
+        const Cut cut = BestCut(from, to);
+        if (cut.at != from && cut.bits < cut.whole) {
+            CutDown(from, cut.at, cuts);
+            CutDown(cut.at, to, cuts);
+        } else {
+            cuts.push_back(to);
+        }
+    }
+
+    // Counts tokens[0, count) in units of `size` tokens.
+    template <typename Entry>
+    void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units<Entry> &units) {
+        m_left.Clear();
+        std::vector<uint32_t> &freq = m_left.freq;
+        std::vector<Entry> &counts = units.counts;
+        units.size = size;
+        counts.clear();
+        units.start.assign(1, 0);
+        units.matches.assign(1, 0);
+        for (std::size_t from = 0; from < count; from += size) {
+            const std::size_t to = std::min(count, from + size);
             uint32_t matches = 0;
+            m_symbols.clear();
             for (std::size_t k = from; k < to; ++k) {
                 const Token &t = tokens[k];
-                if (m_freq[t.symbol]++ == 0) m_counts.push_back({t.symbol, 0});
+                if (freq[t.symbol]++ == 0) m_symbols.push_back(t.symbol);
                 if (t.symbol >= 256) {
                     const int j = kNC + BitLength(t.position);
-                    if (m_freq[j]++ == 0) m_counts.push_back({static_cast<uint16_t>(j), 0});
+                    if (freq[j]++ == 0) m_symbols.push_back(static_cast<uint16_t>(j));
                     ++matches;
                 }
             }
-            for (std::size_t k = m_unitStart.back(); k < m_counts.size(); ++k) {
-                uint32_t &f = m_freq[m_counts[k].symbol];
-                m_counts[k].count = static_cast<uint16_t>(f);
-                f = 0;
+            for (uint16_t symbol : m_symbols) {
+                counts.emplace_back();
+                Close(counts.back(), symbol, freq[symbol]);
+                freq[symbol] = 0;
             }
-            m_unitStart.push_back(static_cast<uint32_t>(m_counts.size()));
-            m_unitMatches.push_back(m_unitMatches.back() + matches);
+            units.start.push_back(static_cast<uint32_t>(counts.size()));
+            units.matches.push_back(units.matches.back() + matches);
         }
     }
 
@@ -333,12 +512,13 @@ private:
     }
 
     std::size_t m_count = 0;
-    int64_t m_sum = 0;
-    uint32_t m_matches = 0;
-    std::vector<uint32_t> m_freq, m_from, m_unitStart, m_unitMatches;
-    std::vector<Count> m_counts;
+    Block m_left;
+    FineUnits m_fine;      // units of kSplitUnit tokens
+    CoarseUnits m_coarse;  // units of kCoarseUnits * kSplitUnit tokens
+    std::vector<uint16_t> m_symbols;
+    std::vector<uint32_t> m_from;
     std::vector<std::size_t> m_cuts;
-    std::vector<int64_t> m_best;
+    std::vector<int64_t> m_best, m_right;
 };
 
 }  // namespace
