@@ -10,9 +10,8 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr std::size_t kSplitUnit = 64;
-constexpr int kReshapeRounds = 2;  // times the literal/length code lengths are reshaped by their header  // block
-                                   // boundaries fall on multiples of this many tokens
+constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
+constexpr int kReshapeRounds = 2;       // times the literal/length code lengths are reshaped by their header
 
 // Code lengths of at most maxBits that always form a full code of at least two symbols: a block
 // with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
