@@ -122,7 +122,7 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
 }
 
 // The matches found at every position of a segment: those of position i are
-// matches[start[i], start[i + 1]), lengths rising.
+// matches[start[i], start[i + 1]), lengths rising; they may run past the segment's end.
 struct FoundMatches {
     std::size_t begin = 0, end = 0;
     std::vector<uint32_t> start;
@@ -152,19 +152,10 @@ public:
             out.start[i] = static_cast<uint32_t>(first);
             m_finder.FindAll(begin + i, found);
             if (found.size() == first) continue;
-            if (n - i < kMaxMatch) {
-                // Matches end with the segment.
-                const uint32_t room = static_cast<uint32_t>(n - i);
-                if (room < MatchFinder::kMinMatch) {
-                    found.resize(first);
-                    continue;
-                }
-                for (std::size_t k = first; k < found.size(); ++k)
-                    found[k].length = std::min<uint32_t>(found[k].length, room);
-            }
-            if (found.back().length >= kNiceLength) {
-                // Inside a long match nothing is searched (the parse takes it whole).
-                const std::size_t skip = found.back().length - 1;
+            if (found.back().length >= kNiceLength && i >= kMaxMatch) {
+                // Inside a long match nothing is searched (the parse takes it whole); not at the
+                // start of a segment, where the parse may begin after a match of the one before.
+                const std::size_t skip = std::min<std::size_t>(found.back().length - 1, n - 1 - i);
                 for (std::size_t k = 1; k <= skip; ++k) {
                     m_finder.Skip(begin + i + k);
                     out.start[i + k] = static_cast<uint32_t>(found.size());
@@ -247,16 +238,17 @@ __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, ui
 }
 #endif
 
-// The cheapest cost of reaching every position of the segment (cost[0] set, the rest 1e30 with
-// kRelaxPad more entries), and its last step in choice: length | distance << 9, 1 for a literal.
+// The cheapest cost of reaching every position of the segment and up to kMaxMatch - 1 past it
+// from position start (cost[start] set, the rest 1e30 with kRelaxPad more entries), and its last
+// step in choice: length | distance << 9, 1 for a literal.
 template <typename RelaxFn>
-__attribute__((always_inline)) inline void Forward(const FoundMatches &f, const uint8_t *data, const float *lit,
-                                                   const float *posCost, float *__restrict cost,
+__attribute__((always_inline)) inline void Forward(const FoundMatches &f, std::size_t start, const uint8_t *data,
+                                                   const float *lit, const float *posCost, float *__restrict cost,
                                                    uint32_t *__restrict choice, RelaxFn relax) {
     const std::size_t begin = f.begin, n = f.end - f.begin;
     const float inf = 1e30f;
     const float *__restrict lengthPrice = lit + 256 - MatchFinder::kMinMatch;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = start; i < n; ++i) {
         const float base = cost[i];
         if (base >= inf) continue;
         const float c = base + lit[data[begin + i]];
@@ -267,8 +259,9 @@ __attribute__((always_inline)) inline void Forward(const FoundMatches &f, const 
         const uint32_t a = f.start[i], b = f.start[i + 1];
         if (a == b) continue;
         const Match &longest = f.matches[b - 1];
-        if (longest.length >= kNiceLength) {
-            // A long match is taken whole: its inner positions are not searched.
+        if (longest.length >= kNiceLength && i + longest.length <= n && i >= kMaxMatch) {
+            // A long match is taken whole: its inner positions are not searched (except at the
+            // start of the segment, as the finder does).
             const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
             const std::size_t to = i + longest.length;
             if (mc < cost[to]) {
@@ -292,20 +285,21 @@ __attribute__((always_inline)) inline void Forward(const FoundMatches &f, const 
     }
 }
 
-void ForwardBase(const FoundMatches &f, const uint8_t *data, const float *lit, const float *posCost, float *cost,
-                 uint32_t *choice) {
+void ForwardBase(const FoundMatches &f, std::size_t start, const uint8_t *data, const float *lit, const float *posCost,
+                 float *cost, uint32_t *choice) {
 #if defined(__SSE2__)
-    Forward(f, data, lit, posCost, cost, choice, RelaxSse2);
+    Forward(f, start, data, lit, posCost, cost, choice, RelaxSse2);
 #else
-    Forward(f, data, lit, posCost, cost, choice, RelaxScalar);
+    Forward(f, start, data, lit, posCost, cost, choice, RelaxScalar);
 #endif
 }
 
 #if defined(LZH_RELAX_AVX2)
-__attribute__((target("avx2"))) void ForwardAvx2(const FoundMatches &f, const uint8_t *data, const float *lit,
-                                                 const float *posCost, float *cost, uint32_t *choice) {
+__attribute__((target("avx2"))) void ForwardAvx2(const FoundMatches &f, std::size_t start, const uint8_t *data,
+                                                 const float *lit, const float *posCost, float *cost,
+                                                 uint32_t *choice) {
     Forward(
-        f, data, lit, posCost, cost, choice,
+        f, start, data, lit, posCost, cost, choice,
         [](float *__restrict reach, uint32_t *__restrict step, const float *__restrict lengthPrice, float pc,
            uint32_t tag, int len, int last)
             __attribute__((target("avx2"))) { return RelaxAvx2(reach, step, lengthPrice, pc, tag, len, last); });
@@ -320,13 +314,16 @@ public:
 
     // Tokens for the segment of the matches; statistics for the prices come from the tokens of the
     // last call.
-    void Parse(const FoundMatches &f, std::vector<Token> &tokens) {
+    // The parse starts `start` bytes into the segment; returns how far past its end the last token
+    // reaches.
+    std::size_t Parse(const FoundMatches &f, std::size_t start, std::vector<Token> &tokens) {
         // Each segment is priced from the statistics of the segments before (the first one from a
         // greedy guess), then maybe once more with its own parse counted in.
         const bool first = m_cFreq.empty();
         if (first) Seed(f);
+        std::size_t over = 0;
         for (int pass = first ? 0 : 1; pass < 3; ++pass) {
-            const double bits = Solve(f, tokens);
+            const double bits = Solve(f, start, tokens, over);
             // Prices follow the latest parse, with half the weight of the blocks before it.
             if (first) {
                 m_cFreq.assign(kNC, 0);
@@ -342,6 +339,7 @@ public:
             // Priced again only where its own statistics would price the parse clearly lower.
             if (pass == 1 && bits - Bits(tokens) < kRepriceGain * bits) break;
         }
+        return over;
     }
 
 private:
@@ -376,27 +374,44 @@ private:
     }
 
     // Returns the bits of the tokens at the prices they were chosen by.
-    double Solve(const FoundMatches &f, std::vector<Token> &tokens) {
+    double Solve(const FoundMatches &f, std::size_t start, std::vector<Token> &tokens, std::size_t &over) {
         const std::size_t begin = f.begin, n = f.end - f.begin;
+        tokens.clear();
+        over = 0;
+        if (start >= n) {
+            over = start - n;
+            return 0;
+        }
+        const std::size_t room = n + kMaxMatch;
         std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
         lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
         std::vector<float> posCost(m_np);
         for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
-        m_cost.assign(n + 1 + kRelaxPad, 1e30f);
-        m_choice.assign(n + 1 + kRelaxPad, 0);
+        m_cost.assign(room + 1 + kRelaxPad, 1e30f);
+        m_choice.assign(room + 1 + kRelaxPad, 0);
         float *cost = m_cost.data();
         uint32_t *choice = m_choice.data();
-        cost[0] = 0;
+        cost[start] = 0;
 #if defined(LZH_RELAX_AVX2)
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2)
-            ForwardAvx2(f, m_data, lit.data(), posCost.data(), cost, choice);
+            ForwardAvx2(f, start, m_data, lit.data(), posCost.data(), cost, choice);
         else
 #endif
-            ForwardBase(f, m_data, lit.data(), posCost.data(), cost, choice);
-        tokens.clear();
+            ForwardBase(f, start, m_data, lit.data(), posCost.data(), cost, choice);
+        // A last match may run on into the next segment: the end is chosen with the bytes past the
+        // segment priced at the parse's average.
+        const double rate = cost[n] / static_cast<double>(n - start);
         std::size_t at = n;
-        while (at > 0) {
+        double best = cost[n];
+        for (std::size_t e = n + 1; e <= room; ++e)
+            if (cost[e] < 1e29f && cost[e] - rate * static_cast<double>(e - n) < best) {
+                best = cost[e] - rate * static_cast<double>(e - n);
+                at = e;
+            }
+        over = at - n;
+        const double total = cost[at];
+        while (at > start) {
             const uint32_t len = choice[at] & 511;
             if (len <= 1) {
                 tokens.push_back({m_data[begin + at - 1], 0});
@@ -407,7 +422,7 @@ private:
             }
         }
         std::reverse(tokens.begin(), tokens.end());
-        return cost[n];
+        return total;
     }
 
     const uint8_t *m_data;
@@ -429,6 +444,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     OptimalParser parser(base, dictBits);
     tokens.clear();
     std::vector<Token> next;
+    std::size_t over = 0;  // bytes of the next segment the last token covers
     const std::size_t segments = (local - history + kSegment - 1) / kSegment;
     auto find = [&](SegmentFinder &finder, std::size_t s, FoundMatches &out) {
         const std::size_t from = history + s * kSegment;
@@ -439,7 +455,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
         FoundMatches found;
         for (std::size_t s = 0; s < segments; ++s) {
             find(finder, s, found);
-            parser.Parse(found, next);
+            over = parser.Parse(found, over, next);
             tokens.insert(tokens.end(), next.begin(), next.end());
         }
     } else {
@@ -472,7 +488,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return ready[s % ahead] != 0; });
             }
-            parser.Parse(ring[s % ahead], next);
+            over = parser.Parse(ring[s % ahead], over, next);
             tokens.insert(tokens.end(), next.begin(), next.end());
             {
                 std::lock_guard<std::mutex> lock(mutex);
