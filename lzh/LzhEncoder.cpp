@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kNC = kLiteralLengthCodes;
 constexpr uint32_t kMaxMatch = 256;
-constexpr uint32_t kNiceLength = 160;          // matches this long are taken without weighing alternatives
+constexpr uint32_t kNiceLength = kMaxMatch;    // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr int kMaxChunks = 8;                  // chunks encoded at a time (up to about 6 MB each)
