@@ -34,7 +34,7 @@ constexpr uint32_t kNiceLength = kMaxMatch;    // matches this long are taken wi
 constexpr std::size_t kSegment = 32768;        // input bytes per parse (blocks are cut apart from the parses)
 constexpr std::size_t kChunk = 32 * kSegment;  // input bytes parsed apart from the rest (one job)
 constexpr int kMaxChunks = 8;                  // chunks encoded at a time (up to about 6 MB each)
-constexpr double kRepriceGain = 0.02;          // a segment is parsed again when that may save this share
+constexpr double kRepriceGain = 0.002;         // a segment is parsed again when that may save this share
 // Strings a match-tree walk visits at most: enough to find nearly every match of the window.
 constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
 
@@ -312,19 +312,17 @@ class OptimalParser {
 public:
     OptimalParser(const uint8_t *data, int dictBits) : m_data(data), m_np(dictBits + 1) {}
 
-    // Tokens for the segment of the matches; statistics for the prices come from the tokens of the
-    // last call.
-    // The parse starts `start` bytes into the segment; returns how far past its end the last token
-    // reaches.
-    std::size_t Parse(const FoundMatches &f, std::size_t start, std::vector<Token> &tokens) {
-        // Each segment is priced from the statistics of the segments before (the first one from a
-        // greedy guess), then maybe once more with its own parse counted in.
+    // Tokens for the segment of the matches, starting `start` bytes into it, priced by the
+    // statistics of the segments parsed before (the first one by a greedy guess, then by its own
+    // parse); the statistics then follow this parse, with half the weight of those before. Sets
+    // over to how far past the segment's end the last token reaches; returns the bits of the
+    // tokens at the prices they were chosen by.
+    double Parse(const FoundMatches &f, std::size_t start, std::vector<Token> &tokens, std::size_t &over) {
         const bool first = m_cFreq.empty();
         if (first) Seed(f);
-        std::size_t over = 0;
-        for (int pass = first ? 0 : 1; pass < 3; ++pass) {
-            const double bits = Solve(f, start, tokens, over);
-            // Prices follow the latest parse, with half the weight of the blocks before it.
+        double bits = 0;
+        for (int pass = first ? 0 : 1; pass < 2; ++pass) {
+            bits = Solve(f, start, tokens, over);
             if (first) {
                 m_cFreq.assign(kNC, 0);
                 m_pFreq.assign(m_np, 0);
@@ -336,13 +334,15 @@ public:
                 ++m_cFreq[t.symbol];
                 if (t.symbol >= 256) ++m_pFreq[BitLength(t.position)];
             }
-            // Priced again only where its own statistics would price the parse clearly lower.
-            if (pass == 1 && bits - Bits(tokens) < kRepriceGain * bits) break;
         }
-        return over;
+        return bits;
     }
 
-private:
+    // The same parse at the present statistics, which are left as they are.
+    void Reparse(const FoundMatches &f, std::size_t start, std::vector<Token> &tokens, std::size_t &over) {
+        Solve(f, start, tokens, over);
+    }
+
     // Bits of the tokens at the prices of the present statistics.
     double Bits(const std::vector<Token> &tokens) const {
         const std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
@@ -357,6 +357,7 @@ private:
         return bits;
     }
 
+private:
     void Seed(const FoundMatches &f) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
@@ -432,6 +433,58 @@ private:
     std::vector<uint32_t> m_choice;
 };
 
+// Segments parsed one ahead of their tokens: each is parsed as it comes, at the statistics of the
+// ones before it, and once the next one is parsed too, parsed again at the statistics that now
+// take that one in where they price its parse clearly lower, or where the tokens before it end
+// elsewhere than its parse started.
+class LookAheadParse {
+public:
+    LookAheadParse(const uint8_t *data, int dictBits, std::vector<Token> &tokens)
+        : m_parser(data, dictBits), m_tokens(tokens) {}
+
+    // The next segment's matches, kept as they are until the call after next (or Finish).
+    void Add(const FoundMatches &f) {
+        Pending next{&f, {}, 0, m_parseOver, 0};
+        next.tokens.swap(m_spare);
+        next.bits = m_parser.Parse(f, next.start, next.tokens, m_parseOver);
+        next.over = m_parseOver;
+        if (m_pending.f) Settle(true);
+        std::swap(m_pending, next);
+        m_spare.swap(next.tokens);
+    }
+    // Appends the tokens of the last segment.
+    void Finish() {
+        if (m_pending.f) Settle(false);
+        m_pending.f = nullptr;
+    }
+
+private:
+    struct Pending {
+        const FoundMatches *f = nullptr;
+        std::vector<Token> tokens;
+        double bits = 0;
+        std::size_t start = 0, over = 0;  // where its parse started; how far past its end it reached
+    };
+
+    void Settle(bool ahead) {
+        Pending &p = m_pending;
+        if (p.start != m_over || (ahead && p.bits - m_parser.Bits(p.tokens) >= kRepriceGain * p.bits)) {
+            m_parser.Reparse(*p.f, m_over, m_spare, m_over);
+            m_tokens.insert(m_tokens.end(), m_spare.begin(), m_spare.end());
+        } else {
+            m_tokens.insert(m_tokens.end(), p.tokens.begin(), p.tokens.end());
+            m_over = p.over;
+        }
+    }
+
+    OptimalParser m_parser;
+    std::vector<Token> &m_tokens;
+    Pending m_pending;
+    std::vector<Token> m_spare;
+    std::size_t m_parseOver = 0;  // bytes of the next segment the last parse covers
+    std::size_t m_over = 0;       // bytes of the next segment the tokens cover
+};
+
 // Tokens and blocks of one chunk: the parser sees the window before the chunk, so matches reach
 // back into it, and starts its statistics afresh. Chunks are therefore independent, and the output
 // is the same whatever the number of threads. With `finders` threads the matches of the next
@@ -441,10 +494,8 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     const std::size_t history = std::min<std::size_t>(begin, std::size_t{1} << dictBits);
     const std::size_t local = end - (begin - history);
     const uint8_t *base = data + (begin - history);
-    OptimalParser parser(base, dictBits);
     tokens.clear();
-    std::vector<Token> next;
-    std::size_t over = 0;  // bytes of the next segment the last token covers
+    LookAheadParse parse(base, dictBits, tokens);
     const std::size_t segments = (local - history + kSegment - 1) / kSegment;
     auto find = [&](SegmentFinder &finder, std::size_t s, FoundMatches &out) {
         const std::size_t from = history + s * kSegment;
@@ -452,19 +503,20 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     };
     if (finders <= 0 || segments < 2) {
         SegmentFinder finder(base, local, dictBits);
-        FoundMatches found;
+        FoundMatches found[2];
         for (std::size_t s = 0; s < segments; ++s) {
-            find(finder, s, found);
-            over = parser.Parse(found, over, next);
-            tokens.insert(tokens.end(), next.begin(), next.end());
+            find(finder, s, found[s % 2]);
+            parse.Add(found[s % 2]);
         }
+        parse.Finish();
     } else {
-        const std::size_t ahead = static_cast<std::size_t>(finders) + 1;  // segments found, not yet parsed
+        // Segments found, not yet settled: the one parsed last, the one before it, the rest ahead.
+        const std::size_t ahead = static_cast<std::size_t>(finders) + 2;
         std::vector<FoundMatches> ring(ahead);
         std::vector<char> ready(ahead, 0);
         std::mutex mutex;
         std::condition_variable changed;
-        std::size_t parsed = 0;
+        std::size_t settled = 0;
         std::vector<std::thread> pool;
         for (int t = 0; t < finders; ++t)
             pool.emplace_back([&, t] {
@@ -473,7 +525,7 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
                      s += static_cast<std::size_t>(finders)) {
                     {
                         std::unique_lock<std::mutex> lock(mutex);
-                        changed.wait(lock, [&] { return s - parsed < ahead; });
+                        changed.wait(lock, [&] { return s - settled < ahead; });
                     }
                     find(finder, s, ring[s % ahead]);
                     {
@@ -483,20 +535,24 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
                     changed.notify_all();
                 }
             });
+        auto release = [&](std::size_t s) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready[s % ahead] = 0;
+                settled = s + 1;
+            }
+            changed.notify_all();
+        };
         for (std::size_t s = 0; s < segments; ++s) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return ready[s % ahead] != 0; });
             }
-            over = parser.Parse(ring[s % ahead], over, next);
-            tokens.insert(tokens.end(), next.begin(), next.end());
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ready[s % ahead] = 0;
-                parsed = s + 1;
-            }
-            changed.notify_all();
+            parse.Add(ring[s % ahead]);
+            if (s > 0) release(s - 1);
         }
+        parse.Finish();
+        release(segments - 1);
         for (std::thread &t : pool) t.join();
     }
     SplitBlocks(tokens.data(), tokens.size(), blockSizes);
