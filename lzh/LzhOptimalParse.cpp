@@ -24,7 +24,7 @@ constexpr int kNC = kLiteralLengthCodes;
 constexpr uint32_t kMaxMatch = 256;
 constexpr uint32_t kNiceLength = kMaxMatch;  // matches this long are taken without weighing alternatives
 constexpr std::size_t kSegment = 32768;      // input bytes per parse (blocks are cut apart from the parses)
-constexpr double kRepriceGain = 0.002;       // a segment is parsed again when that may save this share
+constexpr double kRepriceGain = 0.005;       // a segment is parsed again when that may save this share
 // Strings a match-tree walk visits at most: enough to find nearly every match of the window.
 constexpr int TreeDepth(int dictBits) { return dictBits <= 13 ? 48 : 64; }
 
