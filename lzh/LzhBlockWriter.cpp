@@ -31,6 +31,33 @@ std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq, int maxBits)
     return len;
 }
 
+// Bits of the symbols counted in freq, coded with the lengths len.
+std::size_t BodyBits(const std::vector<uint32_t> &freq, const std::vector<uint8_t> &len) {
+    std::size_t bits = 0;
+    for (std::size_t i = 0; i < freq.size(); ++i) bits += std::size_t{freq[i]} * len[i];
+    return bits;
+}
+
+// Into best, the code lengths for freq whose header(len) and body bits are fewest, the longest code
+// allowed lowered from 16 towards minBits while that saves bits; returns those bits (SIZE_MAX: none).
+template <typename Header>
+std::size_t BestLimitedLengths(const std::vector<uint32_t> &freq, int minBits, Header header,
+                               std::vector<uint8_t> &best) {
+    std::size_t fewest = SIZE_MAX;
+    int longest = 17;  // a limit at or above the longest code of the last try changes nothing
+    for (int maxBits = 16; maxBits >= minBits; --maxBits) {
+        if (maxBits >= longest) continue;
+        std::vector<uint8_t> len = CodeLengths(freq, maxBits);
+        if (len.empty()) break;
+        longest = *std::max_element(len.begin(), len.end());
+        const std::size_t bits = header(len) + BodyBits(freq, len);
+        if (bits >= fewest) break;  // fewer bits allowed only lengthen the block from here
+        fewest = bits;
+        best.swap(len);
+    }
+    return fewest;
+}
+
 // Writes blocks, each with the code lengths that make it smallest: the longest code allowed for
 // each of the three codes is chosen by the bits of the whole block.
 class BlockWriter {
@@ -46,56 +73,27 @@ public:
             if (t.symbol >= 256) ++pFreq[BitLength(t.position)];
         }
         // The literal/length code with its code-length code.
+        auto lengthsHeader = [](const std::vector<uint8_t> &len) {
+            std::vector<Item> items;
+            std::vector<uint8_t> tLen;
+            return LengthItems(len, items, tLen);
+        };
         std::vector<uint8_t> cLen, tLen;
         std::vector<Item> items;
-        std::size_t best = SIZE_MAX;
-        int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9}) {
-            if (maxBits >= longest) continue;
-            std::vector<uint8_t> len = CodeLengths(cFreq, maxBits), t;
-            if (len.empty()) break;
-            longest = *std::max_element(len.begin(), len.end());
-            std::vector<Item> its;
-            std::size_t bits = LengthItems(len, its, t);
-            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
-            if (bits < best) {
-                best = bits;
-                cLen.swap(len);
-                tLen.swap(t);
-                items.swap(its);
-            } else {
-                break;  // fewer bits allowed only lengthen the block from here
-            }
-        }
+        std::size_t best = BestLimitedLengths(cFreq, 9, lengthsHeader, cLen);
+        LengthItems(cLen, items, tLen);
         for (int round = 0; round < kReshapeRounds; ++round) {
-            std::vector<uint8_t> len = Reshaped(cFreq, cLen, tLen), t;
+            std::vector<uint8_t> len = Reshaped(cFreq, cLen, tLen);
             if (len.empty()) break;
-            std::vector<Item> its;
-            std::size_t bits = LengthItems(len, its, t);
-            for (int i = 0; i < kNC; ++i) bits += std::size_t{cFreq[i]} * len[i];
+            const std::size_t bits = lengthsHeader(len) + BodyBits(cFreq, len);
             if (bits >= best) break;
             best = bits;
             cLen.swap(len);
-            tLen.swap(t);
-            items.swap(its);
+            LengthItems(cLen, items, tLen);
         }
         std::vector<uint8_t> pLen;
-        best = SIZE_MAX;
-        longest = 17;
-        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4}) {
-            if (maxBits >= longest) continue;
-            std::vector<uint8_t> len = CodeLengths(pFreq, maxBits);
-            if (len.empty()) break;
-            longest = *std::max_element(len.begin(), len.end());
-            std::size_t bits = PtLenBits(len, m_pbit, -1);
-            for (int j = 0; j < m_np; ++j) bits += std::size_t{pFreq[j]} * len[j];
-            if (bits < best) {
-                best = bits;
-                pLen.swap(len);
-            } else {
-                break;
-            }
-        }
+        BestLimitedLengths(
+            pFreq, 4, [&](const std::vector<uint8_t> &len) { return PtLenBits(len, m_pbit, -1); }, pLen);
         m_out.Put(16, static_cast<uint32_t>(count));
         WritePtLen(tLen, kTBit, 3);
         const std::vector<uint16_t> tCode = CanonicalCodes(tLen);
@@ -232,23 +230,8 @@ private:
             ++tFreq[it.symbol];
             extra += it.extraBits;
         }
-        std::size_t best = SIZE_MAX;
-        int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-        for (int maxBits : {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}) {
-            if (maxBits >= longest) continue;
-            std::vector<uint8_t> len = CodeLengths(tFreq, maxBits);
-            if (len.empty()) break;
-            longest = *std::max_element(len.begin(), len.end());
-            std::size_t bits = PtLenBits(len, kTBit, 3) + kCBit + extra;
-            for (int i = 0; i < kNT; ++i) bits += std::size_t{tFreq[i]} * len[i];
-            if (bits < best) {
-                best = bits;
-                tLen.swap(len);
-            } else {
-                break;
-            }
-        }
-        return best;
+        return BestLimitedLengths(
+            tFreq, 5, [&](const std::vector<uint8_t> &len) { return PtLenBits(len, kTBit, 3) + kCBit + extra; }, tLen);
     }
 
     // Code lengths of the code-length alphabet: 0..16 as 3 bits or a unary tail.

@@ -21,8 +21,8 @@ constexpr int kLiteralLengthCodes = 510;
 // Bits of v; for a position, its class (coded, then followed by class - 1 plain bits).
 inline int BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 
-// Sizes of the blocks that tokens[0, count) are cut into: a shortest path over cuts every few
-// hundred tokens, each block priced by the entropy of its symbols and an estimate of its header.
+// Sizes of the blocks that tokens[0, count) are cut into: cuts on multiples of 64 tokens, each
+// block priced by the entropy of its symbols and an estimate of its header.
 void SplitBlocks(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes);
 
 // Writes tokens[0, ...) as blocks of the given sizes (each at most kMaxBlockTokens), with np

@@ -261,19 +261,23 @@ public:
 
     // Bits of the tokens at the prices of the present statistics.
     double Bits(const std::vector<Token> &tokens) const {
-        const std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        const std::vector<float> lit = Prices(m_cFreq), posCost = PositionCosts();
         double bits = 0;
         for (const Token &t : tokens) {
             bits += lit[t.symbol];
-            if (t.symbol >= 256) {
-                const int j = BitLength(t.position);
-                bits += pos[j] + (j > 1 ? j - 1 : 0);
-            }
+            if (t.symbol >= 256) bits += posCost[BitLength(t.position)];
         }
         return bits;
     }
 
 private:
+    // The price of each position class: its code and the plain bits after it.
+    std::vector<float> PositionCosts() const {
+        std::vector<float> cost = Prices(m_pFreq);
+        for (int j = 2; j < m_np; ++j) cost[j] += static_cast<float>(j - 1);
+        return cost;
+    }
+
     void Seed(const FoundMatches &f) {
         m_cFreq.assign(kNC, 1);
         m_pFreq.assign(m_np, 1);
@@ -300,10 +304,9 @@ private:
             return 0;
         }
         const std::size_t room = n + kMaxMatch;
-        std::vector<float> lit = Prices(m_cFreq), pos = Prices(m_pFreq);
+        std::vector<float> lit = Prices(m_cFreq);
         lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
-        std::vector<float> posCost(m_np);
-        for (int j = 0; j < m_np; ++j) posCost[j] = pos[j] + (j > 1 ? j - 1 : 0);
+        const std::vector<float> posCost = PositionCosts();
         m_cost.assign(room + 1 + kRelaxPad, 1e30f);
         m_choice.assign(room + 1 + kRelaxPad, 0);
         float *cost = m_cost.data();
