@@ -3,7 +3,7 @@
 #  1. One 40 MB file (man-page text, shared libraries) at -lh5-, -lh6-, -lh7-: median time and
 #     peak memory of each, size ours / lha (below 1: ours is smaller), time lha / ours; then the
 #     same with both tools pinned to one core, and ours on four cores and on every core against its
-#     one-core time (the archives must be byte-identical).
+#     one-core time (the archives must be byte-identical); and both tools on two cores.
 #  2. A tree of 5,000 files: ours on one core, on four and on every core (the archives must be
 #     byte-identical), time one core / four cores, and lha's time / ours.
 #  3. `unlha32 l` of that archive against `lhasa l` and `bsdtar tf`: peer time / ours.
@@ -133,6 +133,25 @@ for corpus in ("text.txt", "binary.bin"):
             f"{corpus[:4]} -lh{m}-", med["ours"], med["lha"], med["lha"] / med["ours"], med["ours4"], med["oursall"],
             med["ours"] / med["ours4"], med["ours"] / med["oursall"]), end="")
         print(" %9.3fs %9.2f" % (med["lha2"], med["lha2"] / med["ours"]) if lha2 else "")
+
+two = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2])
+if cores > 2:
+    print("\n1c. both on two cores (%s), as on a small machine: lha / ours" % two)
+    print("%-14s %10s %10s %8s" % ("file", "ours", "lha", "lha/ours"), end="")
+    print(" %10s %9s" % ("lha2", "lha2/ours") if lha2 else "")
+    for corpus in ("text.txt", "binary.bin"):
+        for m in (5, 6, 7):
+            ours, peer, peer2 = (os.path.abspath(f"{k}{m}-2.lzh") for k in ("u", "j", "k"))
+            cmds = {
+                "ours": (rm(ours), ["taskset", "-c", two, front, "a", f"-o{m}", ours, corpus], "."),
+                "lha": (rm(peer), ["taskset", "-c", two, "lha", f"aqo{m}", peer, corpus], "."),
+            }
+            if lha2:
+                cmds["lha2"] = (rm(peer2), ["taskset", "-c", two, lha2, f"aqo{m}", peer2, corpus], ".")
+            med, peak = measure(cmds)
+            print("%-14s %9.3fs %9.3fs %8.2f" % (f"{corpus[:4]} -lh{m}-", med["ours"], med["lha"],
+                                                med["lha"] / med["ours"]), end="")
+            print(" %9.3fs %9.2f" % (med["lha2"], med["lha2"] / med["ours"]) if lha2 else "")
 
 print("\n2. a tree of 5,000 files (-lh5-): ours on 1, 4 and %d cores, and lha%s" % (cores, " and lha2" if lha2 else ""))
 tree = os.path.abspath("tree")
