@@ -187,10 +187,10 @@ __attribute__((always_inline)) inline void Forward(const FoundMatches &f, std::s
             cost[i + 1] = c;
             choice[i + 1] = 1;
         }
-        const uint32_t a = starts[i], b = starts[i + 1];
-        if (a == b) continue;
-        const Match longest = matches[b - 1];
-        if (longest.length >= kNiceLength && i + longest.length <= n && i >= kMaxMatch) {
+        const Match *m = matches + starts[i], *end = matches + starts[i + 1];
+        if (m == end) continue;
+        if (end[-1].length >= kNiceLength && i + end[-1].length <= n && i >= kMaxMatch) [[unlikely]] {
+            const Match longest = end[-1];
             // A long match is taken whole: its inner positions are not searched (except at the
             // start of the segment, as the finder does).
             const float mc = base + lengthPrice[longest.length] + posCost[DistanceClass(longest.distance)];
@@ -206,11 +206,10 @@ __attribute__((always_inline)) inline void Forward(const FoundMatches &f, std::s
         float *__restrict reach = cost + i;
         uint32_t *__restrict step = choice + i;
         int len = MatchFinder::kMinMatch;
-        for (uint32_t k = a; k < b; ++k) {
-            const Match m = matches[k];
-            const float pc = base + posCost[DistanceClass(m.distance)];
-            const int last = static_cast<int>(m.length);
-            len = relax(reach, step, lengthPrice, pc, m.distance << 9, len, last);
+        for (; m != end; ++m) {
+            const uint32_t distance = m->distance;
+            len = relax(reach, step, lengthPrice, base + posCost[DistanceClass(distance)], distance << 9, len,
+                        static_cast<int>(m->length));
         }
     }
 }
