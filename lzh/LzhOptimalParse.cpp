@@ -145,7 +145,7 @@ __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, ui
     const __m256 price = _mm256_set1_ps(pc);
     const __m256i longest = _mm256_set1_epi32(last);
     const __m256i tags = _mm256_set1_epi32(static_cast<int>(tag));
-    for (; len <= last; len += 8) {
+    do {  // at least one step: a range is never empty (and one step over an empty range changes nothing)
         const __m256i lengths = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kLengths.data() + len));
         // Lanes past the match cost NaN (all bits set): never lower, so min keeps what was there.
         const __m256 mc = _mm256_or_ps(_mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len)),
@@ -157,7 +157,8 @@ __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, ui
                             _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_loadu_si256(at)),
                                                                  _mm256_castsi256_ps(_mm256_or_si256(tags, lengths)),
                                                                  _mm256_cmp_ps(mc, old, _CMP_LT_OQ))));
-    }
+        len += 8;
+    } while (len <= last);
     return last + 1;
 }
 #endif
