@@ -322,7 +322,9 @@ private:
         lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
         const std::vector<float> posCost = PositionCosts();
         m_cost.assign(room + 1 + kRelaxPad, 1e30f);
-        m_choice.assign(room + 1 + kRelaxPad, 0);
+        // Steps are read only along the path, where this parse has set them: those of the parse
+        // before need no clearing.
+        m_choice.resize(room + 1 + kRelaxPad);
         float *cost = m_cost.data();
         uint32_t *choice = m_choice.data();
         cost[start] = 0;
