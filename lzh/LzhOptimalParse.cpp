@@ -3,6 +3,7 @@
 #include "LzhOptimalParse.h"
 
 #include <algorithm>
+#include <array>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -131,28 +132,40 @@ inline int RelaxSse2(float *__restrict reach, uint32_t *__restrict step, const f
 // Wider steps where the processor has AVX2 (not in builds optimised for size, whose code stays small).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE_SIZE__)
 #define LZH_RELAX_AVX2 1
+// 0, 1, 2, ...: the lengths of a step of Relax, loaded rather than counted.
+constexpr auto kLengths = [] {
+    std::array<int32_t, kMaxMatch + 1 + kRelaxPad> lengths{};
+    for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = static_cast<int32_t>(i);
+    return lengths;
+}();
+
 __attribute__((target("avx2"))) inline int RelaxAvx2(float *__restrict reach, uint32_t *__restrict step,
                                                      const float *__restrict lengthPrice, float pc, uint32_t tag,
                                                      int len, int last) {
     const __m256 price = _mm256_set1_ps(pc);
-    const __m256i eight = _mm256_set1_epi32(8), end = _mm256_set1_epi32(last + 1);
-    __m256i lengths = _mm256_add_epi32(_mm256_set1_epi32(len), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i longest = _mm256_set1_epi32(last);
     const __m256i tags = _mm256_set1_epi32(static_cast<int>(tag));
-    for (; len <= last; len += 8) {
-        const __m256 mc = _mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len));
+    do {  // at least one step: a range is never empty (and one step over an empty range changes nothing)
+        const __m256i lengths = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kLengths.data() + len));
+        // Lanes past the match cost NaN (all bits set): never lower, so min keeps what was there.
+        const __m256 mc = _mm256_or_ps(_mm256_add_ps(price, _mm256_loadu_ps(lengthPrice + len)),
+                                       _mm256_castsi256_ps(_mm256_cmpgt_epi32(lengths, longest)));
         const __m256 old = _mm256_loadu_ps(reach + len);
-        const __m256 lower =
-            _mm256_and_ps(_mm256_cmp_ps(mc, old, _CMP_LT_OQ), _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, lengths)));
-        _mm256_storeu_ps(reach + len, _mm256_blendv_ps(old, mc, lower));
+        _mm256_storeu_ps(reach + len, _mm256_min_ps(mc, old));
         __m256i *at = reinterpret_cast<__m256i *>(step + len);
-        const __m256 was = _mm256_castsi256_ps(_mm256_loadu_si256(at));
-        _mm256_storeu_si256(
-            at, _mm256_castps_si256(_mm256_blendv_ps(was, _mm256_castsi256_ps(_mm256_or_si256(tags, lengths)), lower)));
-        lengths = _mm256_add_epi32(lengths, eight);
-    }
+        _mm256_storeu_si256(at,
+                            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_loadu_si256(at)),
+                                                                 _mm256_castsi256_ps(_mm256_or_si256(tags, lengths)),
+                                                                 _mm256_cmp_ps(mc, old, _CMP_LT_OQ))));
+        len += 8;
+    } while (len <= last);
     return last + 1;
 }
 #endif
+
+// The position class of a match distance, BitLength(distance - 1): 2 * distance - 1 has one bit
+// more and is never 0, so no test for zero is needed.
+inline int DistanceClass(uint32_t distance) { return 31 ^ __builtin_clz(2 * distance - 1); }
 
 // The cheapest cost of reaching every position of the segment and up to kMaxMatch - 1 past it
 // from position start (cost[start] set, the rest 1e30 with kRelaxPad more entries), and its last
@@ -161,24 +174,27 @@ template <typename RelaxFn>
 __attribute__((always_inline)) inline void Forward(const FoundMatches &f, std::size_t start, const uint8_t *data,
                                                    const float *lit, const float *posCost, float *__restrict cost,
                                                    uint32_t *__restrict choice, RelaxFn relax) {
-    const std::size_t begin = f.begin, n = f.end - f.begin;
+    const std::size_t n = f.end - f.begin;
+    const uint8_t *bytes = data + f.begin;
+    const uint32_t *starts = f.start.data();
+    const Match *matches = f.matches.data();
     const float inf = 1e30f;
     const float *__restrict lengthPrice = lit + 256 - MatchFinder::kMinMatch;
     for (std::size_t i = start; i < n; ++i) {
         const float base = cost[i];
         if (base >= inf) continue;
-        const float c = base + lit[data[begin + i]];
+        const float c = base + lit[bytes[i]];
         if (c < cost[i + 1]) {
             cost[i + 1] = c;
             choice[i + 1] = 1;
         }
-        const uint32_t a = f.start[i], b = f.start[i + 1];
-        if (a == b) continue;
-        const Match &longest = f.matches[b - 1];
-        if (longest.length >= kNiceLength && i + longest.length <= n && i >= kMaxMatch) {
+        const Match *m = matches + starts[i], *end = matches + starts[i + 1];
+        if (m == end) continue;
+        if (end[-1].length >= kNiceLength && i + end[-1].length <= n && i >= kMaxMatch) [[unlikely]] {
+            const Match longest = end[-1];
             // A long match is taken whole: its inner positions are not searched (except at the
             // start of the segment, as the finder does).
-            const float mc = base + lengthPrice[longest.length] + posCost[BitLength(longest.distance - 1)];
+            const float mc = base + lengthPrice[longest.length] + posCost[DistanceClass(longest.distance)];
             const std::size_t to = i + longest.length;
             if (mc < cost[to]) {
                 cost[to] = mc;
@@ -191,12 +207,10 @@ __attribute__((always_inline)) inline void Forward(const FoundMatches &f, std::s
         float *__restrict reach = cost + i;
         uint32_t *__restrict step = choice + i;
         int len = MatchFinder::kMinMatch;
-        for (uint32_t k = a; k < b; ++k) {
-            const Match &m = f.matches[k];
-            const float pc = base + posCost[BitLength(m.distance - 1)];
-            const uint32_t tag = m.distance << 9;
-            const int last = static_cast<int>(m.length);
-            len = relax(reach, step, lengthPrice, pc, tag, len, last);
+        for (; m != end; ++m) {
+            const uint32_t distance = m->distance;
+            len = relax(reach, step, lengthPrice, base + posCost[DistanceClass(distance)], distance << 9, len,
+                        static_cast<int>(m->length));
         }
     }
 }
@@ -308,7 +322,9 @@ private:
         lit.resize(kNC + kRelaxPad, 0);  // read past the longest length by Relax
         const std::vector<float> posCost = PositionCosts();
         m_cost.assign(room + 1 + kRelaxPad, 1e30f);
-        m_choice.assign(room + 1 + kRelaxPad, 0);
+        // Steps are read only along the path, where this parse has set them: those of the parse
+        // before need no clearing.
+        m_choice.resize(room + 1 + kRelaxPad);
         float *cost = m_cost.data();
         uint32_t *choice = m_choice.data();
         cost[start] = 0;
