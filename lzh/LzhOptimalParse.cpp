@@ -38,7 +38,8 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
 }
 
 // The matches found at every position of a segment: those of position i are
-// matches[start[i], start[i + 1]), lengths rising; they may run past the segment's end.
+// matches[start[i], start[i + 1]), lengths rising; they may run past the segment's end. Entries
+// from matches[start[end - begin]] on are spare room.
 struct FoundMatches {
     std::size_t begin = 0, end = 0;
     std::vector<uint32_t> start;
@@ -61,25 +62,31 @@ public:
         out.begin = begin;
         out.end = end;
         out.start.assign(n + 1, 0);
-        out.matches.clear();
+        // Matches are written through a pointer into room kept for one position's most; the
+        // vector grows ahead of the writes and is never cut, so that a reused one is not filled
+        // again.
         std::vector<Match> &found = out.matches;
+        const std::size_t room = m_finder.MaxMatches();
+        std::size_t used = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t first = found.size();
-            out.start[i] = static_cast<uint32_t>(first);
-            m_finder.FindAll(begin + i, found);
-            if (found.size() == first) continue;
-            if (found.back().length >= kNiceLength && i >= kMaxMatch) {
+            if (found.size() < used + room) found.resize(std::max(2 * found.size(), used + room));
+            out.start[i] = static_cast<uint32_t>(used);
+            Match *const first = found.data() + used;
+            Match *const last = m_finder.FindAll(begin + i, first);
+            used = static_cast<std::size_t>(last - found.data());
+            if (last == first) continue;
+            if (last[-1].length >= kNiceLength && i >= kMaxMatch) {
                 // Inside a long match nothing is searched (the parse takes it whole); not at the
                 // start of a segment, where the parse may begin after a match of the one before.
-                const std::size_t skip = std::min<std::size_t>(found.back().length - 1, n - 1 - i);
+                const std::size_t skip = std::min<std::size_t>(last[-1].length - 1, n - 1 - i);
                 for (std::size_t k = 1; k <= skip; ++k) {
                     m_finder.Skip(begin + i + k);
-                    out.start[i + k] = static_cast<uint32_t>(found.size());
+                    out.start[i + k] = static_cast<uint32_t>(used);
                 }
                 i += skip;
             }
         }
-        out.start[n] = static_cast<uint32_t>(out.matches.size());
+        out.start[n] = static_cast<uint32_t>(used);
         m_next = end;
     }
 
