@@ -2,13 +2,32 @@
 // their bytes, newest at the root, so that one walk down finds every length improvement and
 // inserts the position; 3-byte matches come from the nearest string with the same 3-byte hash.
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "LzhMatchFinder.h"
+#include "LzhMatchRun.h"
 
 namespace lzh {
+
+namespace detail {
+
+// A match built in a register and stored whole (its fields written one by one would be read back
+// as a word before they are merged); the length is the low 9 bits, as the x86-64 and AArch64 ABIs
+// lay out bit-fields.
+inline Match Packed(uint32_t length, uint32_t distance) { return std::bit_cast<Match>(length | distance << 9); }
+
+inline uint32_t Load32(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace detail
 
 class MatchTree {
 public:
@@ -25,6 +44,7 @@ public:
     void Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
 
 private:
+    // Inline, so that the finder's loop keeps its registers across the walks.
     template <bool kReport>
     Match *Walk(std::size_t pos, Match *out);
     static uint32_t Hash(uint32_t bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
@@ -40,5 +60,78 @@ private:
     std::vector<uint32_t> m_root;   // the newest 4-byte string per hash
     std::vector<uint32_t> m_son;    // per slot: the roots of the older strings that sort before and after it
 };
+
+template <bool kReport>
+inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
+    // The members in locals: the stores into the tree could otherwise alias them.
+    const std::size_t size = m_size;
+    if (pos + MatchFinder::kMinMatch > size) return out;  // too near the end to hash: never a match
+    const uint8_t *const cur = m_data + pos;
+    const uint32_t maxDistance = m_maxDistance;
+    const uint32_t limit = static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
+    const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
+    const bool full = pos + 4 <= size;  // all 4 bytes of the root hash there
+    const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
+    if (pos + 5 <= size) {
+        // The next position's heads, while this one walks.
+        const uint32_t next = detail::Load32(cur + 1);
+        __builtin_prefetch(&m_head3[Hash(next & 0xFFFFFF)], 1);
+        __builtin_prefetch(&m_root[Hash(next)], 1);
+    }
+    uint32_t best = MatchFinder::kMinMatch - 1;
+    uint32_t &head3 = m_head3[Hash(bytes & 0xFFFFFF)];
+    if constexpr (kReport) {
+        // The nearer string reads its 4 bytes inside the buffer, as it lies before cur.
+        const uint32_t back = here - head3;
+        if (back <= maxDistance && ((detail::Load32(cur - back) ^ bytes) & 0xFFFFFF) == 0) {
+            best = MatchFinder::kMinMatch;
+            *out++ = detail::Packed(best, back);
+        }
+    }
+    head3 = here;
+    if (!full) return out;
+    uint32_t &root = m_root[Hash(bytes)];
+    uint32_t cand = root;
+    root = here;
+    // The new position becomes the root: the strings below it that sort before it go to its left
+    // subtree, grown down from `smaller`, the others to its right one, grown from `larger`;
+    // smallerLen, largerLen: the bytes the strings of each side are known to share with cur.
+    uint32_t *const son = m_son.data();
+    const uint32_t mask = m_ring - 1;
+    uint32_t *smaller = &son[2 * std::size_t{here & mask}];
+    uint32_t *larger = smaller + 1;
+    uint32_t smallerLen = 0, largerLen = 0;
+    for (int depth = m_maxDepth;; --depth) {
+        const uint32_t back = here - cand;
+        if (back > maxDistance || depth == 0) {
+            *smaller = *larger = 0;
+            return out;
+        }
+        uint32_t *const node = &son[2 * std::size_t{cand & mask}];
+        const uint8_t *const s = cur - back;
+        const uint32_t len = CommonRun(s, cur, std::min(smallerLen, largerLen), limit);
+        if (len > best) {
+            best = len;
+            if constexpr (kReport) *out++ = detail::Packed(len, back);
+            if (len >= limit) {
+                // The same string as far as matches go: it leaves the tree, its subtrees become ours.
+                *smaller = node[0];
+                *larger = node[1];
+                return out;
+            }
+        }
+        if (s[len] < cur[len]) {
+            *smaller = cand;
+            smaller = node + 1;
+            cand = node[1];
+            smallerLen = len;
+        } else {
+            *larger = cand;
+            larger = node;
+            cand = node[0];
+            largerLen = len;
+        }
+    }
+}
 
 }  // namespace lzh
