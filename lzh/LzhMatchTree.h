@@ -40,19 +40,27 @@ public:
     // increasing; for each length the nearest string that long), inserts pos and returns the end of
     // what it wrote; out has room for MaxMatches(). Positions are visited in rising order, each
     // once, through FindAll or Skip; the tree is the same either way.
-    Match *FindAll(std::size_t pos, Match *out) { return Walk<true>(pos, out); }
-    void Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
+    Match *FindAll(std::size_t pos, Match *out) {
+        return pos < m_paddedEnd ? Walk<true, true>(pos, out) : WalkNearEnd<true>(pos, out);
+    }
+    void Skip(std::size_t pos) {
+        pos < m_paddedEnd ? Walk<false, true>(pos, nullptr) : WalkNearEnd<false>(pos, nullptr);
+    }
 
 private:
     // Inline, so that the finder's loop keeps its registers across the walks.
-    template <bool kReport>
+    // kPadded: pos lies before m_paddedEnd, so that its runs are compared in whole blocks.
+    template <bool kReport, bool kPadded>
     Match *Walk(std::size_t pos, Match *out);
+    template <bool kReport>
+    Match *WalkNearEnd(std::size_t pos, Match *out);
     static uint32_t Hash(uint32_t bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
     static constexpr int kHashBits = 16;
     const uint8_t *m_data;
     std::size_t m_size;
     uint32_t m_maxDistance, m_maxLength;
     int m_maxDepth;
+    std::size_t m_paddedEnd;  // positions before it have maxLength + kRunPad bytes to the end
     // Positions are stored as position + m_ring, so that 0 (none) lies farther back than any
     // string in reach and a stored position masked by m_ring - 1 is its node's slot.
     uint32_t m_ring;                // slots of the node ring: a power of two above maxDistance
@@ -61,14 +69,15 @@ private:
     std::vector<uint32_t> m_son;    // per slot: the roots of the older strings that sort before and after it
 };
 
-template <bool kReport>
+template <bool kReport, bool kPadded>
 inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     // The members in locals: the stores into the tree could otherwise alias them.
     const std::size_t size = m_size;
     if (pos + MatchFinder::kMinMatch > size) return out;  // too near the end to hash: never a match
     const uint8_t *const cur = m_data + pos;
     const uint32_t maxDistance = m_maxDistance;
-    const uint32_t limit = static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
+    const uint32_t limit =
+        kPadded ? m_maxLength : static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
     const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
     const bool full = pos + 4 <= size;  // all 4 bytes of the root hash there
     const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
@@ -116,7 +125,8 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
         }
         uint32_t *const node = &son[2 * std::size_t{cand & mask}];
         const uint8_t *const s = cur - back;
-        const uint32_t len = CommonRun(s, cur, std::min(smallerLen, largerLen), limit);
+        const uint32_t known = std::min(smallerLen, largerLen);
+        const uint32_t len = kPadded ? CommonRunPadded(s, cur, known, limit) : CommonRun(s, cur, known, limit);
         if (len > best) {
             best = len;
             if constexpr (kReport) *out++ = detail::Packed(len, back);
