@@ -81,20 +81,11 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
     const bool full = pos + 4 <= size;  // all 4 bytes of the root hash there
     const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
-    const uint32_t mask = m_ring - 1;
-    uint32_t *const son = m_son.data();
-    if (pos + 6 <= size) {
-        // While this position walks: the heads of the one after next, and the first string of the
-        // next one's tree (its root, fetched a walk ago): its node and its bytes.
-        const uint32_t after = detail::Load32(cur + 2);
-        __builtin_prefetch(&m_head3[Hash(after & 0xFFFFFF)], 1);
-        __builtin_prefetch(&m_root[Hash(after)], 1);
-        const uint32_t first = m_root[Hash(detail::Load32(cur + 1))];
-        const uint32_t back = here + 1 - first;
-        if (back <= maxDistance) {
-            __builtin_prefetch(&son[2 * std::size_t{first & mask}], 1);
-            __builtin_prefetch(cur + 1 - back);
-        }
+    if (pos + 5 <= size) {
+        // The next position's heads, while this one walks.
+        const uint32_t next = detail::Load32(cur + 1);
+        __builtin_prefetch(&m_head3[Hash(next & 0xFFFFFF)], 1);
+        __builtin_prefetch(&m_root[Hash(next)], 1);
     }
     uint32_t best = MatchFinder::kMinMatch - 1;
     uint32_t &head3 = m_head3[Hash(bytes & 0xFFFFFF)];
@@ -114,6 +105,8 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     // The new position becomes the root: the strings below it that sort before it go to its left
     // subtree, grown down from `smaller`, the others to its right one, grown from `larger`;
     // smallerLen, largerLen: the bytes the strings of each side are known to share with cur.
+    uint32_t *const son = m_son.data();
+    const uint32_t mask = m_ring - 1;
     uint32_t *smaller = &son[2 * std::size_t{here & mask}];
     uint32_t *larger = smaller + 1;
     uint32_t smallerLen = 0, largerLen = 0;
