@@ -67,6 +67,10 @@ private:
     std::vector<uint32_t> m_head3;  // the newest 3-byte string per hash
     std::vector<uint32_t> m_root;   // the newest 4-byte string per hash
     std::vector<uint32_t> m_son;    // per slot: the roots of the older strings that sort before and after it
+    // The string one past the one the last walk found the same as far as matches go, the walk it
+    // serves and the bytes it shares with that walk's position: so that the positions skipped
+    // inside a long match do not compare its bytes again.
+    uint32_t m_recallHere = 0, m_recallCand = 0, m_recallRun = 0;
 };
 
 template <bool kReport, bool kPadded>
@@ -110,6 +114,7 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     uint32_t *smaller = &son[2 * std::size_t{here & mask}];
     uint32_t *larger = smaller + 1;
     uint32_t smallerLen = 0, largerLen = 0;
+    const uint32_t recallCand = !kReport && here == m_recallHere ? m_recallCand : 0;
     for (int depth = m_maxDepth;; --depth) {
         const uint32_t back = here - cand;
         if (back > maxDistance || depth == 0) {
@@ -118,13 +123,18 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
         }
         uint32_t *const node = &son[2 * std::size_t{cand & mask}];
         const uint8_t *const s = cur - back;
-        const uint32_t known = std::min(smallerLen, largerLen);
+        uint32_t known = std::min(smallerLen, largerLen);
+        if constexpr (!kReport)
+            if (cand == recallCand) known = std::max(known, m_recallRun);
         const uint32_t len = kPadded ? CommonRunPadded(s, cur, known, limit) : CommonRun(s, cur, known, limit);
         if (len > best) {
             best = len;
             if constexpr (kReport) *out++ = detail::Packed(len, back);
             if (len >= limit) {
                 // The same string as far as matches go: it leaves the tree, its subtrees become ours.
+                m_recallHere = here + 1;
+                m_recallCand = cand + 1;
+                m_recallRun = limit - 1;
                 *smaller = node[0];
                 *larger = node[1];
                 return out;
