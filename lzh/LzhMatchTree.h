@@ -77,15 +77,16 @@ template <bool kReport, bool kPadded>
 inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     // The members in locals: the stores into the tree could otherwise alias them.
     const std::size_t size = m_size;
-    if (pos + MatchFinder::kMinMatch > size) return out;  // too near the end to hash: never a match
+    // Too near the end to hash: never a match (a padded position is far from it).
+    if (!kPadded && pos + MatchFinder::kMinMatch > size) return out;
     const uint8_t *const cur = m_data + pos;
     const uint32_t maxDistance = m_maxDistance;
     const uint32_t limit =
         kPadded ? m_maxLength : static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
     const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
-    const bool full = pos + 4 <= size;  // all 4 bytes of the root hash there
+    const bool full = kPadded || pos + 4 <= size;  // all 4 bytes of the root hash there
     const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
-    if (pos + 5 <= size) {
+    if (kPadded || pos + 5 <= size) {
         // The next position's heads, while this one walks.
         const uint32_t next = detail::Load32(cur + 1);
         __builtin_prefetch(&m_head3[Hash(next & 0xFFFFFF)], 1);
@@ -127,7 +128,8 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
         if constexpr (!kReport)
             if (cand == recallCand) known = std::max(known, m_recallRun);
         const uint32_t len = kPadded ? CommonRunPadded(s, cur, known, limit) : CommonRun(s, cur, known, limit);
-        if (len > best) {
+        // A skip reports nothing: as best stays below limit, it needs only the test for the end.
+        if (kReport ? len > best : len >= limit) {
             best = len;
             if constexpr (kReport) *out++ = detail::Packed(len, back);
             if (len >= limit) {
