@@ -66,26 +66,34 @@ public:
         // vector grows ahead of the writes and is never cut, so that a reused one is not filled
         // again.
         std::vector<Match> &found = out.matches;
+        uint32_t *const start = out.start.data();
         const std::size_t room = m_finder.MaxMatches();
-        std::size_t used = 0;
+        Match *first = found.data(), *next = first, *roomEnd = first + found.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (found.size() < used + room) found.resize(std::max(2 * found.size(), used + room));
-            out.start[i] = static_cast<uint32_t>(used);
-            Match *const first = found.data() + used;
-            Match *const last = m_finder.FindAll(begin + i, first);
-            used = static_cast<std::size_t>(last - found.data());
-            if (last == first) continue;
+            if (static_cast<std::size_t>(roomEnd - next) < room) {
+                const std::size_t used = static_cast<std::size_t>(next - first);
+                found.resize(std::max(2 * found.size(), used + room));
+                first = found.data();
+                next = first + used;
+                roomEnd = first + found.size();
+            }
+            start[i] = static_cast<uint32_t>(next - first);
+            Match *const last = m_finder.FindAll(begin + i, next);
+            if (last == next) continue;
+            next = last;
             if (last[-1].length >= kNiceLength && i >= kMaxMatch) {
                 // Inside a long match nothing is searched (the parse takes it whole); not at the
                 // start of a segment, where the parse may begin after a match of the one before.
                 const std::size_t skip = std::min<std::size_t>(last[-1].length - 1, n - 1 - i);
+                const uint32_t used = static_cast<uint32_t>(next - first);
                 for (std::size_t k = 1; k <= skip; ++k) {
                     m_finder.Skip(begin + i + k);
-                    out.start[i + k] = static_cast<uint32_t>(used);
+                    start[i + k] = used;
                 }
                 i += skip;
             }
         }
+        const std::size_t used = static_cast<std::size_t>(next - first);
         out.start[n] = static_cast<uint32_t>(used);
         m_next = end;
     }
