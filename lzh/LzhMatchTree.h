@@ -48,8 +48,8 @@ public:
     }
 
 private:
-    // Inline, so that the finder's loop keeps its registers across the walks.
-    // kPadded: pos lies before m_paddedEnd, so that its runs are compared in whole blocks.
+    // Inline, so that the finder's loop keeps its registers across the walks. kPadded: pos lies
+    // before m_paddedEnd, so that its runs are compared in whole blocks.
     template <bool kReport, bool kPadded>
     Match *Walk(std::size_t pos, Match *out);
     template <bool kReport>
@@ -68,8 +68,8 @@ private:
     std::vector<uint32_t> m_root;   // the newest 4-byte string per hash
     std::vector<uint32_t> m_son;    // per slot: the roots of the older strings that sort before and after it
     // The string one past the one the last walk found the same as far as matches go, the walk it
-    // serves and the bytes it shares with that walk's position: so that the positions skipped
-    // inside a long match do not compare its bytes again.
+    // serves (the next position) and the bytes it surely shares with it (one less than the limit
+    // of the last walk): so that a position skipped inside a long match does not compare them again.
     uint32_t m_recallHere = 0, m_recallCand = 0, m_recallRun = 0;
 };
 

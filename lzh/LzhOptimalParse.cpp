@@ -93,8 +93,7 @@ public:
                 i += skip;
             }
         }
-        const std::size_t used = static_cast<std::size_t>(next - first);
-        out.start[n] = static_cast<uint32_t>(used);
+        start[n] = static_cast<uint32_t>(next - first);
         m_next = end;
     }
 
