@@ -130,10 +130,9 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
         const uint32_t len = kPadded ? CommonRunPadded(s, cur, known, limit) : CommonRun(s, cur, known, limit);
         // A skip reports nothing: as best stays below limit, it needs only the test for the end.
         if (kReport ? len > best : len >= limit) {
-            best = len;
-            if constexpr (kReport) *out++ = detail::Packed(len, back);
             if (len >= limit) {
                 // The same string as far as matches go: it leaves the tree, its subtrees become ours.
+                if constexpr (kReport) *out++ = detail::Packed(limit, back);
                 m_recallHere = here + 1;
                 m_recallCand = cand + 1;
                 m_recallRun = limit - 1;
@@ -141,6 +140,8 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
                 *larger = node[1];
                 return out;
             }
+            best = len;
+            if constexpr (kReport) *out++ = detail::Packed(len, back);
         }
         if (s[len] < cur[len]) {
             *smaller = cand;
