@@ -1,6 +1,5 @@
 // The length of the common run of two strings, shared by the match finders.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
