@@ -39,7 +39,8 @@ std::vector<float> Prices(const std::vector<uint32_t> &freq) {
 }
 
 // The matches found at every position of a segment: those of position i are
-// matches[start[i], start[i + 1]), lengths rising; they may run past the segment's end.
+// matches[start[i], start[i + 1]), lengths rising; they may run past the segment's end. Entries
+// from matches[start[end - begin]] on are spare room.
 struct FoundMatches {
     std::size_t begin = 0, end = 0;
     std::vector<uint32_t> start;
@@ -62,25 +63,38 @@ public:
         out.begin = begin;
         out.end = end;
         out.start.assign(n + 1, 0);
-        out.matches.clear();
+        // Matches are written through a pointer into room kept for one position's most; the
+        // vector grows ahead of the writes and is never cut, so that a reused one is not filled
+        // again.
         std::vector<Match> &found = out.matches;
+        uint32_t *const start = out.start.data();
+        const std::size_t room = m_finder.MaxMatches();
+        Match *first = found.data(), *next = first, *roomEnd = first + found.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t first = found.size();
-            out.start[i] = static_cast<uint32_t>(first);
-            m_finder.FindAll(begin + i, found);
-            if (found.size() == first) continue;
-            if (found.back().length >= kNiceLength && i >= kMaxMatch) {
+            if (static_cast<std::size_t>(roomEnd - next) < room) {
+                const std::size_t used = static_cast<std::size_t>(next - first);
+                found.resize(std::max(2 * found.size(), used + room));
+                first = found.data();
+                next = first + used;
+                roomEnd = first + found.size();
+            }
+            start[i] = static_cast<uint32_t>(next - first);
+            Match *const last = m_finder.FindAll(begin + i, next);
+            if (last == next) continue;
+            next = last;
+            if (last[-1].length >= kNiceLength && i >= kMaxMatch) {
                 // Inside a long match nothing is searched (the parse takes it whole); not at the
                 // start of a segment, where the parse may begin after a match of the one before.
-                const std::size_t skip = std::min<std::size_t>(found.back().length - 1, n - 1 - i);
+                const std::size_t skip = std::min<std::size_t>(last[-1].length - 1, n - 1 - i);
+                const uint32_t used = static_cast<uint32_t>(next - first);
                 for (std::size_t k = 1; k <= skip; ++k) {
                     m_finder.Skip(begin + i + k);
-                    out.start[i + k] = static_cast<uint32_t>(found.size());
+                    start[i + k] = used;
                 }
                 i += skip;
             }
         }
-        out.start[n] = static_cast<uint32_t>(out.matches.size());
+        start[n] = static_cast<uint32_t>(next - first);
         m_next = end;
     }
 
