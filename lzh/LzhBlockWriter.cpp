@@ -15,23 +15,33 @@ constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
 constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
 constexpr int kReshapeRounds = 2;       // times the literal/length code lengths are reshaped by their header
 
-// Code lengths of at most maxBits that always form a full code of at least two symbols: a block
-// with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
-// not every reader accepts. Empty when maxBits cannot hold every symbol used.
-std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq, int maxBits) {
-    int used = 0, single = 0;
-    for (std::size_t i = 0; i < freq.size(); ++i)
-        if (freq[i]) {
-            ++used;
-            single = static_cast<int>(i);
-        }
-    if (used > (1 << maxBits)) return {};
-    if (used >= 2) return BuildCodeLengths(freq, maxBits);
-    std::vector<uint8_t> len(freq.size(), 0);
-    len[single] = 1;
-    len[single == 0 ? 1 : 0] = 1;
-    return len;
-}
+// Code lengths that always form a full code of at least two symbols: a block with one symbol gets
+// a second, unused one of the same length instead of the zero-bit form, which not every reader
+// accepts.
+class FullCode {
+public:
+    explicit FullCode(const std::vector<uint32_t> &freq) : m_merge(freq, kMaxCodeBits), m_symbols(freq.size()) {
+        for (std::size_t i = 0; i < freq.size(); ++i)
+            if (freq[i]) {
+                ++m_used;
+                m_single = i;
+            }
+    }
+
+    // The lengths of at most maxBits; empty when maxBits cannot hold every symbol used.
+    std::vector<uint8_t> Lengths(int maxBits) const {
+        if (m_used > (std::size_t{1} << maxBits)) return {};
+        if (m_used >= 2) return m_merge.Lengths(maxBits);
+        std::vector<uint8_t> len(m_symbols, 0);
+        len[m_single] = 1;
+        len[m_single == 0 ? 1 : 0] = 1;
+        return len;
+    }
+
+private:
+    PackageMerge m_merge;
+    std::size_t m_symbols, m_used = 0, m_single = 0;
+};
 
 // Bits of the symbols counted in freq, coded with the lengths len.
 std::size_t BodyBits(const std::vector<uint32_t> &freq, const std::vector<uint8_t> &len) {
@@ -45,11 +55,12 @@ std::size_t BodyBits(const std::vector<uint32_t> &freq, const std::vector<uint8_
 template <typename Header>
 std::size_t BestLimitedLengths(const std::vector<uint32_t> &freq, int minBits, Header header,
                                std::vector<uint8_t> &best) {
+    const FullCode code(freq);
     std::size_t fewest = SIZE_MAX;
     int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-    for (int maxBits = 16; maxBits >= minBits; --maxBits) {
+    for (int maxBits = kMaxCodeBits; maxBits >= minBits; --maxBits) {
         if (maxBits >= longest) continue;
-        std::vector<uint8_t> len = CodeLengths(freq, maxBits);
+        std::vector<uint8_t> len = code.Lengths(maxBits);
         if (len.empty()) break;
         longest = *std::max_element(len.begin(), len.end());
         const std::size_t bits = header(len) + BodyBits(freq, len);
