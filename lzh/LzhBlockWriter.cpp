@@ -12,6 +12,7 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
+constexpr int kMaxPositionCodes = 17;  // of a 64 KiB window
 constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
 constexpr int kReshapeRounds = 2;       // times the literal/length code lengths are reshaped by their header
 
@@ -117,13 +118,22 @@ public:
         }
         WritePtLen(pLen, m_pbit, -1);
         const std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
+        // A position's code and the bits below its top bit go out as one code of at most 31 bits.
+        struct PositionCode {
+            uint32_t code, below;  // the code shifted over the bits below, and their mask
+            int length;
+        };
+        PositionCode positions[kMaxPositionCodes];
+        for (int j = 0; j < m_np; ++j) {
+            const int below = j > 1 ? j - 1 : 0;
+            positions[j] = {uint32_t{pCode[j]} << below, (1u << below) - 1, pLen[j] + below};
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Token &t = tokens[k];
             m_out.Put(cLen[t.symbol], cCode[t.symbol]);
             if (t.symbol >= 256) {
-                int j = BitLength(t.position);
-                m_out.Put(pLen[j], pCode[j]);
-                if (j > 1) m_out.Put(j - 1, t.position);
+                const PositionCode &p = positions[BitLength(t.position)];
+                m_out.Put(p.length, p.code | (t.position & p.below));
             }
         }
     }
@@ -328,7 +338,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
+    static constexpr int kSymbols = kNC + kMaxPositionCodes;
     static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
     static constexpr int64_t kNone = INT64_MAX;  // the price of a block longer than kMaxUnits
     // The header estimate: a fixed part, a part per literal/length and per position code used, and
