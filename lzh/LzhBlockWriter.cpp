@@ -383,8 +383,11 @@ private:
     using CoarseUnits = Units<Count>;
     static_assert(kSplitUnit <= 64 && kSymbols <= 1024);
 
-    static Count Open(Count c) { return c; }
-    static Count Open(uint16_t e) { return {static_cast<uint16_t>(e >> 6), static_cast<uint16_t>((e & 63) + 1)}; }
+    struct Opened {
+        uint32_t symbol, count;
+    };
+    static Opened Open(Count c) { return {c.symbol, c.count}; }
+    static Opened Open(uint16_t e) { return {uint32_t{e} >> 6, (uint32_t{e} & 63) + 1}; }
     static void Close(Count &e, uint16_t symbol, uint32_t f) { e = {symbol, static_cast<uint16_t>(f)}; }
     static void Close(uint16_t &e, uint16_t symbol, uint32_t f) { e = static_cast<uint16_t>(symbol << 6 | (f - 1)); }
 
@@ -396,11 +399,11 @@ private:
         int64_t sum = block.sum;
         const Entry *e = units.counts.data();
         for (uint32_t k = units.start[unit], end = units.start[unit + 1]; k < end; ++k) {
-            const Count c = Open(e[k]);
+            const Opened c = Open(e[k]);
             const uint32_t f = freq[c.symbol];
             if (f == 0) {
                 if (c.symbol < kNC) {
-                    const int s = c.symbol;
+                    const int s = static_cast<int>(c.symbol);
                     const int runs = 1 - (s > 0 && freq[s - 1] != 0) - (s + 1 < kNC && freq[s + 1] != 0);
                     sum += kBitsPerCode + runs * (s < 256 ? kBitsPerLiteralRun : kBitsPerLengthRun);
                 } else {
@@ -522,8 +525,8 @@ private:
             const std::size_t to = std::min(units, from + kCoarseUnits);
             int used = 0;
             for (uint32_t k = fine.start[from]; k < fine.start[to]; ++k) {
-                const Count c = Open(fine.counts[k]);
-                if (freq[c.symbol] == 0) symbols[used++] = c.symbol;
+                const Opened c = Open(fine.counts[k]);
+                if (freq[c.symbol] == 0) symbols[used++] = static_cast<uint16_t>(c.symbol);
                 freq[c.symbol] += c.count;
             }
             for (int i = 0; i < used; ++i) {
