@@ -34,9 +34,21 @@ public:
         if (m_count == 0) {
             std::memcpy(to, data, whole);
         } else {
-            // Each byte out: the bits left over and the top of the next byte in.
-            uint32_t held = static_cast<uint32_t>(m_bits);
-            for (std::size_t i = 0; i < whole; ++i) {
+            // Each eight bytes out: the bits left over and the top of the next eight bytes in.
+            const int count = m_count;
+            uint64_t left = m_bits;
+            std::size_t i = 0;
+            for (; i + 8 <= whole; i += 8) {
+                uint64_t in;
+                std::memcpy(&in, data + i, 8);
+                in = __builtin_bswap64(in);
+                const uint64_t out = __builtin_bswap64(left << (64 - count) | in >> count);
+                std::memcpy(to + i, &out, 8);
+                left = in;
+            }
+            // Then byte by byte.
+            uint32_t held = static_cast<uint32_t>(left);
+            for (; i < whole; ++i) {
                 held = held << 8 | data[i];
                 to[i] = static_cast<uint8_t>(held >> m_count);
             }
