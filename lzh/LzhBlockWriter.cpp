@@ -424,31 +424,41 @@ private:
     }
 
     // The prices of the blocks that start (or end) at one unit, as far as they have been counted,
-    // and the counts of the longest of them to count on from.
+    // and the counts of the longest of them to count on from. A price fits in 32 bits: a block
+    // of at most 65,535 tokens takes below 9 bits a symbol and 4.1 a position class, and 6 KB of
+    // header at most.
     struct Sweep {
-        std::vector<int64_t> prices;  // [k]: of the block of k + 1 units
+        std::vector<uint32_t> prices;  // [k]: of the block of k + 1 units (kNoPrice: too long)
         Block block;
     };
+    static constexpr uint32_t kNoPrice = UINT32_MAX;
 
     // The prices of the blocks [from, c) for c in (from, to], at c - from - 1.
-    const std::vector<int64_t> &PricesFrom(std::size_t from, std::size_t to) {
-        Sweep &sweep = Swept(m_from, from);
+    const std::vector<uint32_t> &PricesFrom(std::size_t from, std::size_t to) {
+        Sweep &sweep = Swept(m_from, from, to - from);
         for (std::size_t c = from + sweep.prices.size(); c < to; ++c)
-            sweep.prices.push_back(c - from < kMaxUnits ? (Add(sweep.block, m_fine, c), Price(sweep.block)) : kNone);
+            sweep.prices.push_back(c - from < kMaxUnits ? (Add(sweep.block, m_fine, c), Price32(sweep.block)) : kNoPrice);
         return sweep.prices;
     }
 
     // The prices of the blocks [c, to) for c in [from, to), at to - c - 1.
-    const std::vector<int64_t> &PricesTo(std::size_t from, std::size_t to) {
-        Sweep &sweep = Swept(m_to, to);
+    const std::vector<uint32_t> &PricesTo(std::size_t from, std::size_t to) {
+        Sweep &sweep = Swept(m_to, to, to - from);
         for (std::size_t c = to - sweep.prices.size(); c > from; --c)
-            sweep.prices.push_back(to - c < kMaxUnits ? (Add(sweep.block, m_fine, c - 1), Price(sweep.block)) : kNone);
+            sweep.prices.push_back(to - c < kMaxUnits ? (Add(sweep.block, m_fine, c - 1), Price32(sweep.block)) : kNoPrice);
         return sweep.prices;
     }
 
-    static Sweep &Swept(std::map<std::size_t, Sweep> &sweeps, std::size_t at) {
+    static uint32_t Price32(const Block &block) { return static_cast<uint32_t>(Price(block)); }
+
+    // The sweep of the blocks that start (or end) at a unit, made when first asked for (with room
+    // for `units` prices).
+    static Sweep &Swept(std::map<std::size_t, Sweep> &sweeps, std::size_t at, std::size_t units) {
         auto [it, added] = sweeps.try_emplace(at);
-        if (added) it->second.block.Clear();
+        if (added) {
+            it->second.prices.reserve(std::min(units, kMaxUnits));
+            it->second.block.Clear();
+        }
         return it->second;
     }
 
@@ -456,12 +466,14 @@ private:
     Cut BestCut(std::size_t from, std::size_t to) {
         auto [known, added] = m_known.try_emplace({from, to});
         if (!added) return known->second;
-        const std::vector<int64_t> &left = PricesFrom(from, to), &right = PricesTo(from, to);
-        Cut best{from, kNone, left[to - from - 1]};
+        const std::vector<uint32_t> &left = PricesFrom(from, to), &right = PricesTo(from, to);
+        const uint32_t whole = left[to - from - 1];
+        Cut best{from, kNone, whole == kNoPrice ? kNone : int64_t{whole}};
         for (std::size_t c = from + 1; c < to; ++c) {
-            const int64_t l = left[c - from - 1], r = right[to - c - 1];
-            if (l == kNone || r == kNone) continue;
-            if (l + r < best.bits) best = {c, l + r, best.whole};
+            const uint32_t l = left[c - from - 1], r = right[to - c - 1];
+            if (l == kNoPrice || r == kNoPrice) continue;
+            const int64_t bits = int64_t{l} + r;
+            if (bits < best.bits) best = {c, bits, best.whole};
         }
         return known->second = best;
     }
