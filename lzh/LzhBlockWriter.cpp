@@ -12,7 +12,7 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
-constexpr int kMaxPositionCodes = 17;  // of a 64 KiB window
+constexpr int kMaxPositionCodes = 17;   // of a 64 KiB window
 constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
 constexpr int kReshapeRounds = 2;       // times the literal/length code lengths are reshaped by their header
 
@@ -339,7 +339,7 @@ public:
 
 private:
     static constexpr int kSymbols = kNC + kMaxPositionCodes;
-    static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
+    static constexpr int64_t kOne = 2048;        // one bit (f log2 f of a block's counts stays below 2^31)
     static constexpr int64_t kNone = INT64_MAX;  // the price of a block longer than kMaxUnits
     // The header estimate: a fixed part, a part per literal/length and per position code used, and
     // a part per run of literal and per run of length codes used (each ends a run of unused codes).
@@ -424,9 +424,11 @@ private:
     }
 
     // The prices of the blocks that start (or end) at one unit, as far as they have been counted,
-    // and the counts of the longest of them to count on from. A price fits in 32 bits: a block
-    // of at most 65,535 tokens takes below 9 bits a symbol and 4.1 a position class, and 6 KB of
-    // header at most.
+    // and the counts of the longest of them to count on from. A sweep only grows away from where
+    // it starts, so each block's units are added in the one order a fresh count would take (the
+    // run part of the header estimate can tell literal 255 then length 256 from the other order). A price fits in 32
+    // bits: a block of at most 65,535 tokens takes below 9 bits a symbol and 4.1 a position class, and 6 KB of header
+    // at most.
     struct Sweep {
         std::vector<uint32_t> prices;  // [k]: of the block of k + 1 units (kNoPrice: too long)
         Block block;
@@ -437,7 +439,8 @@ private:
     const std::vector<uint32_t> &PricesFrom(std::size_t from, std::size_t to) {
         Sweep &sweep = Swept(m_from, from, to - from);
         for (std::size_t c = from + sweep.prices.size(); c < to; ++c)
-            sweep.prices.push_back(c - from < kMaxUnits ? (Add(sweep.block, m_fine, c), Price32(sweep.block)) : kNoPrice);
+            sweep.prices.push_back(c - from < kMaxUnits ? (Add(sweep.block, m_fine, c), Price32(sweep.block))
+                                                        : kNoPrice);
         return sweep.prices;
     }
 
@@ -445,7 +448,8 @@ private:
     const std::vector<uint32_t> &PricesTo(std::size_t from, std::size_t to) {
         Sweep &sweep = Swept(m_to, to, to - from);
         for (std::size_t c = to - sweep.prices.size(); c > from; --c)
-            sweep.prices.push_back(to - c < kMaxUnits ? (Add(sweep.block, m_fine, c - 1), Price32(sweep.block)) : kNoPrice);
+            sweep.prices.push_back(to - c < kMaxUnits ? (Add(sweep.block, m_fine, c - 1), Price32(sweep.block))
+                                                      : kNoPrice);
         return sweep.prices;
     }
 
@@ -565,9 +569,9 @@ private:
 
     std::size_t m_count = 0;
     Block m_block;
-    FineUnits m_fine;  // units of kSplitUnit tokens
+    FineUnits m_fine;                                            // units of kSplitUnit tokens
     std::map<std::pair<std::size_t, std::size_t>, Cut> m_known;  // BestCut of units [from, to)
-    std::map<std::size_t, Sweep> m_from, m_to;                    // by the unit blocks start or end at
+    std::map<std::size_t, Sweep> m_from, m_to;                   // by the unit blocks start or end at
 };
 
 }  // namespace
