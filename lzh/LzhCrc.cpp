@@ -1,5 +1,6 @@
 #include "LzhCrc.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -124,7 +125,10 @@ __attribute__((target("pclmul,sse2"))) uint16_t UpdateCrc16Folded(uint16_t crc, 
 }  // namespace
 
 uint16_t UpdateCrc16Fast(uint16_t crc, const void *data, std::size_t length) {
-    static const bool folds = __builtin_cpu_supports("pclmul");
+    static const bool folds = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
+    }();
     const auto *p = static_cast<const unsigned char *>(data);
     return length >= 64 && folds ? UpdateCrc16Folded(crc, p, length) : UpdateCrc16Sliced(crc, p, length);
 }
