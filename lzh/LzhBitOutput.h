@@ -7,7 +7,7 @@
 namespace lzh {
 
 // Bits gather 32 at a time and bytes a few hundred at a time before they join the vector: the
-// vector holds every bit written only after Flush (or Append).
+// vector holds every whole byte written only after Append, and every bit only after Flush.
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t> &out) : m_out(out) {}
