@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 
 #include "LzhHuffmanCode.h"
 #include "LzhLog2.h"
@@ -10,26 +12,37 @@ namespace lzh {
 namespace {
 
 constexpr int kNC = kLiteralLengthCodes, kNT = 19, kTBit = 5, kCBit = 9;
+constexpr int kMaxPositionCodes = 17;   // of a 64 KiB window
 constexpr std::size_t kSplitUnit = 64;  // block boundaries fall on multiples of this many tokens
 constexpr int kReshapeRounds = 2;       // times the literal/length code lengths are reshaped by their header
 
-// Code lengths of at most maxBits that always form a full code of at least two symbols: a block
-// with one symbol gets a second, unused one of the same length instead of the zero-bit form, which
-// not every reader accepts. Empty when maxBits cannot hold every symbol used.
-std::vector<uint8_t> CodeLengths(const std::vector<uint32_t> &freq, int maxBits) {
-    int used = 0, single = 0;
-    for (std::size_t i = 0; i < freq.size(); ++i)
-        if (freq[i]) {
-            ++used;
-            single = static_cast<int>(i);
-        }
-    if (used > (1 << maxBits)) return {};
-    if (used >= 2) return BuildCodeLengths(freq, maxBits);
-    std::vector<uint8_t> len(freq.size(), 0);
-    len[single] = 1;
-    len[single == 0 ? 1 : 0] = 1;
-    return len;
-}
+// Code lengths that always form a full code of at least two symbols: a block with one symbol gets
+// a second, unused one of the same length instead of the zero-bit form, which not every reader
+// accepts.
+class FullCode {
+public:
+    explicit FullCode(const std::vector<uint32_t> &freq) : m_merge(freq, kMaxCodeBits), m_symbols(freq.size()) {
+        for (std::size_t i = 0; i < freq.size(); ++i)
+            if (freq[i]) {
+                ++m_used;
+                m_single = i;
+            }
+    }
+
+    // The lengths of at most maxBits; empty when maxBits cannot hold every symbol used.
+    std::vector<uint8_t> Lengths(int maxBits) const {
+        if (m_used > (std::size_t{1} << maxBits)) return {};
+        if (m_used >= 2) return m_merge.Lengths(maxBits);
+        std::vector<uint8_t> len(m_symbols, 0);
+        len[m_single] = 1;
+        len[m_single == 0 ? 1 : 0] = 1;
+        return len;
+    }
+
+private:
+    PackageMerge m_merge;
+    std::size_t m_symbols, m_used = 0, m_single = 0;
+};
 
 // Bits of the symbols counted in freq, coded with the lengths len.
 std::size_t BodyBits(const std::vector<uint32_t> &freq, const std::vector<uint8_t> &len) {
@@ -43,11 +56,12 @@ std::size_t BodyBits(const std::vector<uint32_t> &freq, const std::vector<uint8_
 template <typename Header>
 std::size_t BestLimitedLengths(const std::vector<uint32_t> &freq, int minBits, Header header,
                                std::vector<uint8_t> &best) {
+    const FullCode code(freq);
     std::size_t fewest = SIZE_MAX;
     int longest = 17;  // a limit at or above the longest code of the last try changes nothing
-    for (int maxBits = 16; maxBits >= minBits; --maxBits) {
+    for (int maxBits = kMaxCodeBits; maxBits >= minBits; --maxBits) {
         if (maxBits >= longest) continue;
-        std::vector<uint8_t> len = CodeLengths(freq, maxBits);
+        std::vector<uint8_t> len = code.Lengths(maxBits);
         if (len.empty()) break;
         longest = *std::max_element(len.begin(), len.end());
         const std::size_t bits = header(len) + BodyBits(freq, len);
@@ -104,13 +118,22 @@ public:
         }
         WritePtLen(pLen, m_pbit, -1);
         const std::vector<uint16_t> cCode = CanonicalCodes(cLen), pCode = CanonicalCodes(pLen);
+        // A position's code and the bits below its top bit go out as one code of at most 31 bits.
+        struct PositionCode {
+            uint32_t code, below;  // the code shifted over the bits below, and their mask
+            int length;
+        };
+        PositionCode positions[kMaxPositionCodes];
+        for (int j = 0; j < m_np; ++j) {
+            const int below = j > 1 ? j - 1 : 0;
+            positions[j] = {uint32_t{pCode[j]} << below, (1u << below) - 1, pLen[j] + below};
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Token &t = tokens[k];
             m_out.Put(cLen[t.symbol], cCode[t.symbol]);
             if (t.symbol >= 256) {
-                int j = BitLength(t.position);
-                m_out.Put(pLen[j], pCode[j]);
-                if (j > 1) m_out.Put(j - 1, t.position);
+                const PositionCode &p = positions[BitLength(t.position)];
+                m_out.Put(p.length, p.code | (t.position & p.below));
             }
         }
     }
@@ -266,41 +289,38 @@ public:
     // Sizes of the blocks that tokens[0, count) are cut into.
     void Split(const Token *tokens, std::size_t count, std::vector<uint32_t> &sizes) {
         m_count = count;
-        const std::size_t units = (count + kSplitUnit - 1) / kSplitUnit;
-        CountUnits(tokens, count, kSplitUnit * kCoarseUnits, m_coarse);
-        const std::size_t steps = m_coarse.start.size() - 1;
+        CountUnits(tokens, count);
+        const std::size_t units = m_fine.start.size() - 1;
+        CoarseUnits coarse;
+        Coarsen(coarse);
+        const std::size_t steps = coarse.start.size() - 1;
         const std::size_t maxSteps = kMaxUnits / kCoarseUnits;
         auto unitOf = [&](std::size_t step) { return std::min(units, step * kCoarseUnits); };
-        m_best.assign(steps + 1, INT64_MAX);
-        m_from.assign(steps + 1, 0);
-        m_best[0] = 0;
+        std::vector<int64_t> best(steps + 1, INT64_MAX);
+        std::vector<uint32_t> from(steps + 1, 0);
+        best[0] = 0;
         for (std::size_t a = 0; a < steps; ++a) {
-            m_left.Clear();
+            m_block.Clear();
             for (std::size_t b = a + 1; b <= steps && b - a <= maxSteps; ++b) {
-                Add(m_left, m_coarse, b - 1);
-                const int64_t bits = m_best[a] + Price(m_left);
-                if (bits < m_best[b]) {
-                    m_best[b] = bits;
-                    m_from[b] = static_cast<uint32_t>(a);
+                Add(m_block, coarse, b - 1);
+                const int64_t bits = best[a] + Price(m_block);
+                if (bits < best[b]) {
+                    best[b] = bits;
+                    from[b] = static_cast<uint32_t>(a);
                 }
             }
         }
-        m_coarse = {};  // the fine units take its place
-        CountUnits(tokens, count, kSplitUnit, m_fine);
-        std::vector<std::size_t> coarse;  // in units, from 0 to units
-        for (std::size_t b = steps; b > 0; b = m_from[b]) coarse.push_back(unitOf(b));
-        coarse.push_back(0);
-        std::reverse(coarse.begin(), coarse.end());
+        coarse = {};
+        std::vector<std::size_t> ends;  // of the coarse blocks, in units, from last to first
+        for (std::size_t b = steps; b > 0; b = from[b]) ends.push_back(unitOf(b));
         // Each block cut in two while that prices it lower.
-        std::vector<std::size_t> &cuts = m_cuts;
-        cuts.assign(1, 0);
-        for (std::size_t i = 1; i < coarse.size(); ++i) CutDown(coarse[i - 1], coarse[i], cuts);
+        std::vector<std::size_t> cuts(1, 0);
+        for (std::size_t i = ends.size(); i-- > 0;) CutDown(cuts.back(), ends[i], cuts);
         // Each cut moved to the best place between its neighbours.
         for (int pass = 0; pass < kRecutPasses; ++pass) {
             bool moved = false;
             for (std::size_t i = 1; i + 1 < cuts.size(); ++i) {
-                const std::size_t from = cuts[i - 1], to = cuts[i + 1];
-                const Cut cut = BestCut(from, to);
+                const Cut cut = BestCut(cuts[i - 1], cuts[i + 1]);
                 if (cut.whole <= cut.bits) {
                     cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(i));
                     --i;
@@ -318,8 +338,9 @@ public:
     }
 
 private:
-    static constexpr int kMaxPositions = 17, kSymbols = kNC + kMaxPositions;
-    static constexpr int64_t kOne = 2048;  // one bit (f log2 f of a block's counts stays below 2^31)
+    static constexpr int kSymbols = kNC + kMaxPositionCodes;
+    static constexpr int64_t kOne = 2048;        // one bit (f log2 f of a block's counts stays below 2^31)
+    static constexpr int64_t kNone = INT64_MAX;  // the price of a block longer than kMaxUnits
     // The header estimate: a fixed part, a part per literal/length and per position code used, and
     // a part per run of literal and per run of length codes used (each ends a run of unused codes).
     static constexpr int64_t kHeaderBits = 60 * kOne, kBitsPerCode = 5 * kOne / 2, kBitsPerPosition = 3 * kOne,
@@ -334,11 +355,11 @@ private:
 
     // The counts of a run of units.
     struct Block {
-        std::vector<uint32_t> freq = std::vector<uint32_t>(kSymbols, 0);
-        int64_t sum = 0;  // the header part of the symbols used less the sum of f log2 f over them
-        uint32_t tokens = 0, matches = 0;
+        uint32_t freq[kSymbols];
+        int64_t sum;  // the header part of the symbols used less the sum of f log2 f over them
+        uint32_t tokens, matches;
         void Clear() {
-            std::fill(freq.begin(), freq.end(), 0);
+            std::fill(std::begin(freq), std::end(freq), 0);
             sum = 0;
             tokens = matches = 0;
         }
@@ -362,25 +383,27 @@ private:
     using CoarseUnits = Units<Count>;
     static_assert(kSplitUnit <= 64 && kSymbols <= 1024);
 
-    static Count Open(Count c) { return c; }
-    static Count Open(uint16_t e) { return {static_cast<uint16_t>(e >> 6), static_cast<uint16_t>((e & 63) + 1)}; }
+    struct Opened {
+        uint32_t symbol, count;
+    };
+    static Opened Open(Count c) { return {c.symbol, c.count}; }
+    static Opened Open(uint16_t e) { return {uint32_t{e} >> 6, (uint32_t{e} & 63) + 1}; }
     static void Close(Count &e, uint16_t symbol, uint32_t f) { e = {symbol, static_cast<uint16_t>(f)}; }
     static void Close(uint16_t &e, uint16_t symbol, uint32_t f) { e = static_cast<uint16_t>(symbol << 6 | (f - 1)); }
-
-    void Add(Block &block, std::size_t unit) const { Add(block, m_fine, unit); }
 
     // Adds a unit to a block.
     template <typename Entry>
     void Add(Block &block, const Units<Entry> &units, std::size_t unit) const {
         const int32_t *g = Table().data();
-        uint32_t *freq = block.freq.data();
+        uint32_t *freq = block.freq;
         int64_t sum = block.sum;
-        for (uint32_t k = units.start[unit]; k < units.start[unit + 1]; ++k) {
-            const Count c = Open(units.counts[k]);
+        const Entry *e = units.counts.data();
+        for (uint32_t k = units.start[unit], end = units.start[unit + 1]; k < end; ++k) {
+            const Opened c = Open(e[k]);
             const uint32_t f = freq[c.symbol];
             if (f == 0) {
                 if (c.symbol < kNC) {
-                    const int s = c.symbol;
+                    const int s = static_cast<int>(c.symbol);
                     const int runs = 1 - (s > 0 && freq[s - 1] != 0) - (s + 1 < kNC && freq[s + 1] != 0);
                     sum += kBitsPerCode + runs * (s < 256 ? kBitsPerLiteralRun : kBitsPerLengthRun);
                 } else {
@@ -400,41 +423,63 @@ private:
         return int64_t{g[block.tokens]} + g[block.matches] + block.sum + kHeaderBits;
     }
 
-    // The price of the block of units [from, to).
-    int64_t Bits(std::size_t from, std::size_t to) {
-        m_left.Clear();
-        for (std::size_t u = from; u < to; ++u) Add(m_left, u);
-        return Price(m_left);
+    // The prices of the blocks that start (or end) at one unit, as far as they have been counted,
+    // and the counts of the longest of them to count on from. A sweep only grows away from where
+    // it starts, so each block's units are added in the one order a fresh count would take (the
+    // run part of the header estimate can tell literal 255 then length 256 from the other order). A price fits in 32
+    // bits: a block of at most 65,535 tokens takes below 9 bits a symbol and 4.1 a position class, and 6 KB of header
+    // at most.
+    struct Sweep {
+        std::vector<uint32_t> prices;  // [k]: of the block of k + 1 units (kNoPrice: too long)
+        Block block;
+    };
+    static constexpr uint32_t kNoPrice = UINT32_MAX;
+
+    // The prices of the blocks [from, c) for c in (from, to], at c - from - 1.
+    const std::vector<uint32_t> &PricesFrom(std::size_t from, std::size_t to) {
+        Sweep &sweep = Swept(m_from, from, to - from);
+        for (std::size_t c = from + sweep.prices.size(); c < to; ++c)
+            sweep.prices.push_back(c - from < kMaxUnits ? (Add(sweep.block, m_fine, c), Price32(sweep.block))
+                                                        : kNoPrice);
+        return sweep.prices;
+    }
+
+    // The prices of the blocks [c, to) for c in [from, to), at to - c - 1.
+    const std::vector<uint32_t> &PricesTo(std::size_t from, std::size_t to) {
+        Sweep &sweep = Swept(m_to, to, to - from);
+        for (std::size_t c = to - sweep.prices.size(); c > from; --c)
+            sweep.prices.push_back(to - c < kMaxUnits ? (Add(sweep.block, m_fine, c - 1), Price32(sweep.block))
+                                                      : kNoPrice);
+        return sweep.prices;
+    }
+
+    static uint32_t Price32(const Block &block) { return static_cast<uint32_t>(Price(block)); }
+
+    // The sweep of the blocks that start (or end) at a unit, made when first asked for (with room
+    // for `units` prices).
+    static Sweep &Swept(std::map<std::size_t, Sweep> &sweeps, std::size_t at, std::size_t units) {
+        auto [it, added] = sweeps.try_emplace(at);
+        if (added) {
+            it->second.prices.reserve(std::min(units, kMaxUnits));
+            it->second.block.Clear();
+        }
+        return it->second;
     }
 
     // The best cut of units [from, to) into two blocks of at most kMaxUnits (at == from: none).
     Cut BestCut(std::size_t from, std::size_t to) {
-        Cut best{from, INT64_MAX, 0};
-        if (to - from < 2) {
-            best.whole = Bits(from, to);
-            return best;
-        }
-        m_right.resize(to - from);
-        m_left.Clear();
-        for (std::size_t c = to - 1; c > from; --c) {
-            Add(m_left, c);
-            m_right[c - from] = to - c <= kMaxUnits ? Price(m_left) : INT64_MAX;
-        }
-        m_left.Clear();
+        auto [known, added] = m_known.try_emplace({from, to});
+        if (!added) return known->second;
+        const std::vector<uint32_t> &left = PricesFrom(from, to), &right = PricesTo(from, to);
+        const uint32_t whole = left[to - from - 1];
+        Cut best{from, kNone, whole == kNoPrice ? kNone : int64_t{whole}};
         for (std::size_t c = from + 1; c < to; ++c) {
-            Add(m_left, c - 1);
-            if (c - from > kMaxUnits) break;
-            if (m_right[c - from] == INT64_MAX) continue;
-            const int64_t bits = Price(m_left) + m_right[c - from];
-            if (bits < best.bits) best = {c, bits, 0};
+            const uint32_t l = left[c - from - 1], r = right[to - c - 1];
+            if (l == kNoPrice || r == kNoPrice) continue;
+            const int64_t bits = int64_t{l} + r;
+            if (bits < best.bits) best = {c, bits, best.whole};
         }
-        if (to - from <= kMaxUnits) {
-            for (std::size_t u = to - 1; u < to; ++u) Add(m_left, u);
-            best.whole = Price(m_left);
-        } else {
-            best.whole = INT64_MAX;
-        }
-        return best;
+        return known->second = best;
     }
 
     // Appends the cuts of units [from, to) cut in two while that prices them lower, to last.
@@ -448,36 +493,65 @@ private:
         }
     }
 
-    // Counts tokens[0, count) in units of `size` tokens.
-    template <typename Entry>
-    void CountUnits(const Token *tokens, std::size_t count, std::size_t size, Units<Entry> &units) {
-        m_left.Clear();
-        std::vector<uint32_t> &freq = m_left.freq;
-        std::vector<Entry> &counts = units.counts;
-        units.size = size;
-        counts.clear();
+    // Counts tokens[0, count) in units of kSplitUnit tokens.
+    void CountUnits(const Token *tokens, std::size_t count) {
+        FineUnits &units = m_fine;
+        units.size = kSplitUnit;
+        units.counts.clear();
         units.start.assign(1, 0);
         units.matches.assign(1, 0);
-        for (std::size_t from = 0; from < count; from += size) {
-            const std::size_t to = std::min(count, from + size);
+        uint32_t freq[kSymbols] = {};
+        uint16_t symbols[2 * kSplitUnit];  // in the order first seen
+        for (std::size_t from = 0; from < count; from += kSplitUnit) {
+            const std::size_t to = std::min(count, from + kSplitUnit);
             uint32_t matches = 0;
-            m_symbols.clear();
+            int used = 0;
             for (std::size_t k = from; k < to; ++k) {
-                const Token &t = tokens[k];
-                if (freq[t.symbol]++ == 0) m_symbols.push_back(t.symbol);
+                const Token t = tokens[k];
+                if (freq[t.symbol]++ == 0) symbols[used++] = t.symbol;
                 if (t.symbol >= 256) {
                     const int j = kNC + BitLength(t.position);
-                    if (freq[j]++ == 0) m_symbols.push_back(static_cast<uint16_t>(j));
+                    if (freq[j]++ == 0) symbols[used++] = static_cast<uint16_t>(j);
                     ++matches;
                 }
             }
-            for (uint16_t symbol : m_symbols) {
-                counts.emplace_back();
-                Close(counts.back(), symbol, freq[symbol]);
-                freq[symbol] = 0;
+            const std::size_t at = units.counts.size();
+            units.counts.resize(at + static_cast<std::size_t>(used));
+            uint16_t *e = units.counts.data() + at;
+            for (int i = 0; i < used; ++i) {
+                Close(e[i], symbols[i], freq[symbols[i]]);
+                freq[symbols[i]] = 0;
             }
-            units.start.push_back(static_cast<uint32_t>(counts.size()));
+            units.start.push_back(static_cast<uint32_t>(units.counts.size()));
             units.matches.push_back(units.matches.back() + matches);
+        }
+    }
+
+    // The fine units joined kCoarseUnits at a time.
+    void Coarsen(CoarseUnits &coarse) const {
+        const FineUnits &fine = m_fine;
+        const std::size_t units = fine.start.size() - 1;
+        coarse.size = fine.size * kCoarseUnits;
+        coarse.counts.clear();
+        coarse.start.assign(1, 0);
+        coarse.matches.assign(1, 0);
+        uint32_t freq[kSymbols] = {};
+        uint16_t symbols[kSymbols];
+        for (std::size_t from = 0; from < units; from += kCoarseUnits) {
+            const std::size_t to = std::min(units, from + kCoarseUnits);
+            int used = 0;
+            for (uint32_t k = fine.start[from]; k < fine.start[to]; ++k) {
+                const Opened c = Open(fine.counts[k]);
+                if (freq[c.symbol] == 0) symbols[used++] = static_cast<uint16_t>(c.symbol);
+                freq[c.symbol] += c.count;
+            }
+            for (int i = 0; i < used; ++i) {
+                coarse.counts.emplace_back();
+                Close(coarse.counts.back(), symbols[i], freq[symbols[i]]);
+                freq[symbols[i]] = 0;
+            }
+            coarse.start.push_back(static_cast<uint32_t>(coarse.counts.size()));
+            coarse.matches.push_back(fine.matches[to]);
         }
     }
 
@@ -494,13 +568,10 @@ private:
     }
 
     std::size_t m_count = 0;
-    Block m_left;
-    FineUnits m_fine;      // units of kSplitUnit tokens
-    CoarseUnits m_coarse;  // units of kCoarseUnits * kSplitUnit tokens
-    std::vector<uint16_t> m_symbols;
-    std::vector<uint32_t> m_from;
-    std::vector<std::size_t> m_cuts;
-    std::vector<int64_t> m_best, m_right;
+    Block m_block;
+    FineUnits m_fine;                                            // units of kSplitUnit tokens
+    std::map<std::pair<std::size_t, std::size_t>, Cut> m_known;  // BestCut of units [from, to)
+    std::map<std::size_t, Sweep> m_from, m_to;                   // by the unit blocks start or end at
 };
 
 }  // namespace

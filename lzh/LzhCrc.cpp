@@ -1,5 +1,8 @@
 #include "LzhCrc.h"
 
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include <cstring>
 
 void MakeCrcTable(CrcTable &table) {
@@ -43,11 +46,10 @@ struct SliceTables {
     }
 };
 constexpr SliceTables g_slices;
-}  // namespace
 
-uint16_t UpdateCrc16Fast(uint16_t crc, const void *data, std::size_t length) {
+// Sixteen bytes at a time over the slice tables.
+uint16_t UpdateCrc16Sliced(uint16_t crc, const unsigned char *p, std::size_t length) {
     const auto &t = g_slices.t;
-    const auto *p = static_cast<const unsigned char *>(data);
     uint32_t c = crc;
     while (length >= 16) {
         uint64_t lo, hi;
@@ -67,4 +69,66 @@ uint16_t UpdateCrc16Fast(uint16_t crc, const void *data, std::size_t length) {
     }
     while (length--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return static_cast<uint16_t>(c);
+}
+
+// Carry-less multiplication folds the data into 128 bits with the same CRC. The CRC is reflected:
+// bit t of sixteen bytes read little-endian is the coefficient of x^(127 - t), so the low half of
+// a fold is the high part of the polynomial. x^n mod P, bit d for x^d:
+constexpr uint64_t PowerMod(int n) {
+    uint32_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x18005;  // x^16 + x^15 + x^2 + 1
+    }
+    return r;
+}
+// The same reflected into 64 bits (x^d at bit 63 - d). A product of two such halves stands for
+// the product times x, so each constant carries one power of x less.
+constexpr uint64_t Reflected(uint64_t p) {
+    uint64_t r = 0;
+    for (int d = 0; d < 16; ++d)
+        if (p >> d & 1) r |= uint64_t{1} << (63 - d);
+    return r;
+}
+// The constants that move 128 bits on by `bits` bits: high half by x^(bits + 64), low by x^bits.
+constexpr uint64_t kFold512[2] = {Reflected(PowerMod(512 + 64 - 1)), Reflected(PowerMod(512 - 1))};
+constexpr uint64_t kFold128[2] = {Reflected(PowerMod(128 + 64 - 1)), Reflected(PowerMod(128 - 1))};
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// At least 64 bytes: four lanes of sixteen bytes folded 64 bytes on, then joined and folded 16
+// bytes on; the 16 bytes left have the CRC of all before them.
+__attribute__((target("pclmul,sse2"))) uint16_t UpdateCrc16Folded(uint16_t crc, const unsigned char *p,
+                                                                  std::size_t length) {
+    auto load = [](const unsigned char *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512[1]), static_cast<long long>(kFold512[0]));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128[1]), static_cast<long long>(kFold128[0]));
+    // The running CRC joins the first two bytes.
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(crc)), x1 = load(p + 16), x2 = load(p + 32),
+            x3 = load(p + 48);
+    p += 64;
+    length -= 64;
+    for (; length >= 64; p += 64, length -= 64) {
+        x0 = Fold(x0, k512, load(p));
+        x1 = Fold(x1, k512, load(p + 16));
+        x2 = Fold(x2, k512, load(p + 32));
+        x3 = Fold(x3, k512, load(p + 48));
+    }
+    __m128i x = Fold(Fold(Fold(x0, k128, x1), k128, x2), k128, x3);
+    for (; length >= 16; p += 16, length -= 16) x = Fold(x, k128, load(p));
+    unsigned char rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(rest), x);
+    return UpdateCrc16Sliced(UpdateCrc16Sliced(0, rest, 16), p, length);
+}
+}  // namespace
+
+uint16_t UpdateCrc16Fast(uint16_t crc, const void *data, std::size_t length) {
+    static const bool folds = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
+    }();
+    const auto *p = static_cast<const unsigned char *>(data);
+    return length >= 64 && folds ? UpdateCrc16Folded(crc, p, length) : UpdateCrc16Sliced(crc, p, length);
 }

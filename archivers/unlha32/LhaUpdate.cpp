@@ -255,7 +255,9 @@ int AddToArchive(Session &s) {
             job.error = platform::Sjis("読めません: ") + src.path;
             return;
         }
-        std::vector<uint8_t> data;
+        // Read whole into a buffer of the size found, then whatever the file grew by.
+        std::vector<uint8_t> data(static_cast<std::size_t>(size));
+        if (!data.empty()) data.resize(std::fread(data.data(), 1, data.size(), in.get()));
         uint8_t buf[1 << 16];
         std::size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) {

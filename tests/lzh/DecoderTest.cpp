@@ -208,9 +208,11 @@ TEST(LzhDecoder, DamagedStreamsStopAtTheirBoundsAsDamaged) {
     }
 }
 
-TEST(LzhCrc, SixteenBytesAtATimeMatchesTheTable) {
+// Below 64 bytes sixteen at a time, from 64 folded by carry-less multiplication where the
+// processor has it: every length where one path hands over to another.
+TEST(LzhCrc, FastPathsMatchTheTable) {
     const Bytes data = SampleBinary(5000, 11);
-    for (std::size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 32u, 4999u}) {
+    for (std::size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 32u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 4999u}) {
         EXPECT_EQ(UpdateCrc16Fast(0x1234, data.data(), length),
                   UpdateCrc16(SharedCrcTable(), 0x1234, data.data(), length));
         EXPECT_EQ(UpdateCrc16Fast(0, data.data(), length), Crc16(data.data(), length));
