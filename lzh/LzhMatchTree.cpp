@@ -8,7 +8,7 @@ MatchTree::MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance
     : m_data(data), m_size(size), m_maxDistance(maxDistance), m_maxLength(maxLength), m_maxDepth(maxDepth),
       m_paddedEnd(size >= maxLength + kRunPad ? size - maxLength - kRunPad + 1 : 0),
       m_ring(std::bit_ceil(maxDistance + 1)), m_head3(std::size_t{1} << kHashBits, 0),
-      m_root(std::size_t{1} << kHashBits, 0), m_son(2 * std::size_t{m_ring}) {}
+      m_root(std::size_t{1} << kHashBits, 0), m_son(new uint32_t[2 * std::size_t{m_ring}]) {}
 
 // Out of line: the last positions of a buffer are few.
 template <bool kReport>

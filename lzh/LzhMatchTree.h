@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "LzhMatchFinder.h"
@@ -66,7 +67,9 @@ private:
     uint32_t m_ring;                // slots of the node ring: a power of two above maxDistance
     std::vector<uint32_t> m_head3;  // the newest 3-byte string per hash
     std::vector<uint32_t> m_root;   // the newest 4-byte string per hash
-    std::vector<uint32_t> m_son;    // per slot: the roots of the older strings that sort before and after it
+    // Per slot: the roots of the older strings that sort before and after it. Not cleared: a walk
+    // reads only the slots of strings in reach, which were written when they were inserted.
+    std::unique_ptr<uint32_t[]> m_son;
     // The string one past the one the last walk found the same as far as matches go, the walk it
     // serves (the next position) and the bytes it surely shares with it (one less than the limit
     // of the last walk): so that a position skipped inside a long match does not compare them again.
@@ -84,6 +87,11 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     const uint32_t limit =
         kPadded ? m_maxLength : static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
     const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
+    // The strings in reach are those stored from here - maxDistance on; a stored string cand
+    // starts at data + cand - m_ring, which `biased` (an address, no pointer before the buffer)
+    // turns into one addition.
+    const uint32_t nearest = here - maxDistance;
+    const uintptr_t biased = reinterpret_cast<uintptr_t>(m_data) - m_ring;
     const bool full = kPadded || pos + 4 <= size;  // all 4 bytes of the root hash there
     const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
     if (kPadded || pos + 5 <= size) {
@@ -110,20 +118,19 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     // The new position becomes the root: the strings below it that sort before it go to its left
     // subtree, grown down from `smaller`, the others to its right one, grown from `larger`;
     // smallerLen, largerLen: the bytes the strings of each side are known to share with cur.
-    uint32_t *const son = m_son.data();
+    uint32_t *const son = m_son.get();
     const uint32_t mask = m_ring - 1;
     uint32_t *smaller = &son[2 * std::size_t{here & mask}];
     uint32_t *larger = smaller + 1;
     uint32_t smallerLen = 0, largerLen = 0;
     const uint32_t recallCand = !kReport && here == m_recallHere ? m_recallCand : 0;
     for (int depth = m_maxDepth;; --depth) {
-        const uint32_t back = here - cand;
-        if (back > maxDistance || depth == 0) {
+        if (cand < nearest || depth == 0) {
             *smaller = *larger = 0;
             return out;
         }
         uint32_t *const node = &son[2 * std::size_t{cand & mask}];
-        const uint8_t *const s = cur - back;
+        const uint8_t *const s = reinterpret_cast<const uint8_t *>(biased + cand);
         uint32_t known = std::min(smallerLen, largerLen);
         if constexpr (!kReport)
             if (cand == recallCand) known = std::max(known, m_recallRun);
@@ -132,7 +139,7 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
         if (kReport ? len > best : len >= limit) {
             if (len >= limit) {
                 // The same string as far as matches go: it leaves the tree, its subtrees become ours.
-                if constexpr (kReport) *out++ = detail::Packed(limit, back);
+                if constexpr (kReport) *out++ = detail::Packed(limit, here - cand);
                 m_recallHere = here + 1;
                 m_recallCand = cand + 1;
                 m_recallRun = limit - 1;
@@ -141,7 +148,7 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
                 return out;
             }
             best = len;
-            if constexpr (kReport) *out++ = detail::Packed(len, back);
+            if constexpr (kReport) *out++ = detail::Packed(len, here - cand);
         }
         if (s[len] < cur[len]) {
             *smaller = cand;

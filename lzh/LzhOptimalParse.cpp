@@ -62,7 +62,7 @@ public:
         const std::size_t n = end - begin;
         out.begin = begin;
         out.end = end;
-        out.start.assign(n + 1, 0);
+        out.start.resize(n + 1);  // every entry is written below
         // Matches are written through a pointer into room kept for one position's most; the
         // vector grows ahead of the writes and is never cut, so that a reused one is not filled
         // again.
