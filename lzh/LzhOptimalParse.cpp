@@ -69,14 +69,16 @@ public:
         std::vector<Match> &found = out.matches;
         uint32_t *const start = out.start.data();
         const std::size_t room = m_finder.MaxMatches();
-        Match *first = found.data(), *next = first, *roomEnd = first + found.size();
+        if (found.size() < room) found.resize(room);
+        // A position's matches start at most at roomStop.
+        Match *first = found.data(), *next = first, *roomStop = first + (found.size() - room);
         for (std::size_t i = 0; i < n; ++i) {
-            if (static_cast<std::size_t>(roomEnd - next) < room) {
+            if (next > roomStop) {
                 const std::size_t used = static_cast<std::size_t>(next - first);
                 found.resize(std::max(2 * found.size(), used + room));
                 first = found.data();
                 next = first + used;
-                roomEnd = first + found.size();
+                roomStop = first + (found.size() - room);
             }
             start[i] = static_cast<uint32_t>(next - first);
             Match *const last = m_finder.FindAll(begin + i, next);
