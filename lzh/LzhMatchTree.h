@@ -124,11 +124,7 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     uint32_t *larger = smaller + 1;
     uint32_t smallerLen = 0, largerLen = 0;
     const uint32_t recallCand = !kReport && here == m_recallHere ? m_recallCand : 0;
-    for (int depth = m_maxDepth;; --depth) {
-        if (cand < nearest || depth == 0) {
-            *smaller = *larger = 0;
-            return out;
-        }
+    for (int depth = m_maxDepth; cand >= nearest && depth != 0; --depth) {
         uint32_t *const node = &son[2 * std::size_t{cand & mask}];
         const uint8_t *const s = reinterpret_cast<const uint8_t *>(biased + cand);
         uint32_t known = std::min(smallerLen, largerLen);
@@ -162,6 +158,8 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
             largerLen = len;
         }
     }
+    *smaller = *larger = 0;
+    return out;
 }
 
 }  // namespace lzh
