@@ -70,25 +70,23 @@ public:
         uint32_t *const start = out.start.data();
         const std::size_t room = m_finder.MaxMatches();
         if (found.size() < room) found.resize(room);
-        // A position's matches start at most at roomStop.
-        Match *first = found.data(), *next = first, *roomStop = first + (found.size() - room);
+        // The matches written so far; a position's matches start at most at roomStop.
+        uint32_t used = 0;
+        Match *first = found.data(), *roomStop = first + (found.size() - room);
         for (std::size_t i = 0; i < n; ++i) {
-            if (next > roomStop) {
-                const std::size_t used = static_cast<std::size_t>(next - first);
+            if (first + used > roomStop) {
                 found.resize(std::max(2 * found.size(), used + room));
                 first = found.data();
-                next = first + used;
                 roomStop = first + (found.size() - room);
             }
-            start[i] = static_cast<uint32_t>(next - first);
-            Match *const last = m_finder.FindAll(begin + i, next);
-            if (last == next) continue;
-            next = last;
+            start[i] = used;
+            Match *const last = m_finder.FindAll(begin + i, first + used);
+            if (last == first + used) continue;
+            used = static_cast<uint32_t>(last - first);
             if (last[-1].length >= kNiceLength && i >= kMaxMatch) {
                 // Inside a long match nothing is searched (the parse takes it whole); not at the
                 // start of a segment, where the parse may begin after a match of the one before.
                 const std::size_t skip = std::min<std::size_t>(last[-1].length - 1, n - 1 - i);
-                const uint32_t used = static_cast<uint32_t>(next - first);
                 for (std::size_t k = 1; k <= skip; ++k) {
                     m_finder.Skip(begin + i + k);
                     start[i + k] = used;
@@ -96,7 +94,7 @@ public:
                 i += skip;
             }
         }
-        start[n] = static_cast<uint32_t>(next - first);
+        start[n] = used;
         m_next = end;
     }
 
