@@ -87,9 +87,9 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     const uint32_t limit =
         kPadded ? m_maxLength : static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
     const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
-    // The strings in reach are those stored from here - maxDistance on; a stored string cand
-    // starts at data + cand - m_ring, which `biased` (an address, no pointer before the buffer)
-    // turns into one addition.
+    // The strings in reach are those stored from `nearest` on; a stored string cand starts at
+    // m_data + cand - m_ring, found by one addition to `biased` (an integer: as a pointer it could
+    // lie before the buffer).
     const uint32_t nearest = here - maxDistance;
     const uintptr_t biased = reinterpret_cast<uintptr_t>(m_data) - m_ring;
     const bool full = kPadded || pos + 4 <= size;  // all 4 bytes of the root hash there
