@@ -104,10 +104,11 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     uint32_t &head3 = m_head3[Hash(bytes & 0xFFFFFF)];
     if constexpr (kReport) {
         // The nearer string reads its 4 bytes inside the buffer, as it lies before cur.
-        const uint32_t back = here - head3;
-        if (back <= maxDistance && ((detail::Load32(cur - back) ^ bytes) & 0xFFFFFF) == 0) {
+        const uint32_t prior = head3;
+        if (prior >= nearest &&
+            ((detail::Load32(reinterpret_cast<const uint8_t *>(biased + prior)) ^ bytes) & 0xFFFFFF) == 0) {
             best = MatchFinder::kMinMatch;
-            *out++ = detail::Packed(best, back);
+            *out++ = detail::Packed(best, here - prior);
         }
     }
     head3 = here;
