@@ -1,7 +1,10 @@
 #include "LzhCrc.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define LZH_CRC_FOLDS 1
 #include <cpuid.h>
 #include <immintrin.h>
+#endif
 
 #include <cstring>
 
@@ -71,6 +74,7 @@ uint16_t UpdateCrc16Sliced(uint16_t crc, const unsigned char *p, std::size_t len
     return static_cast<uint16_t>(c);
 }
 
+#if defined(LZH_CRC_FOLDS)
 // Carry-less multiplication folds the data into 128 bits with the same CRC. The CRC is reflected:
 // bit t of sixteen bytes read little-endian is the coefficient of x^(127 - t), so the low half of
 // a fold is the high part of the polynomial. x^n mod P, bit d for x^d:
@@ -122,13 +126,17 @@ __attribute__((target("pclmul,sse2"))) uint16_t UpdateCrc16Folded(uint16_t crc, 
     _mm_storeu_si128(reinterpret_cast<__m128i *>(rest), x);
     return UpdateCrc16Sliced(UpdateCrc16Sliced(0, rest, 16), p, length);
 }
+#endif
 }  // namespace
 
 uint16_t UpdateCrc16Fast(uint16_t crc, const void *data, std::size_t length) {
+    const auto *p = static_cast<const unsigned char *>(data);
+#if defined(LZH_CRC_FOLDS)
     static const bool folds = [] {
         unsigned a, b, c, d;
         return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
     }();
-    const auto *p = static_cast<const unsigned char *>(data);
-    return length >= 64 && folds ? UpdateCrc16Folded(crc, p, length) : UpdateCrc16Sliced(crc, p, length);
+    if (length >= 64 && folds) return UpdateCrc16Folded(crc, p, length);
+#endif
+    return UpdateCrc16Sliced(crc, p, length);
 }
