@@ -25,7 +25,6 @@ QTreeWidgetItem *NewItem(const std::string &text, int image) {
     return item;
 }
 
-// Case-insensitive order of CP932 names (ASCII letters folded, other bytes as they are).
 void InsertFolders(QTreeWidgetItem *parent) {
     for (const std::string &name : CDlgFolderBrowse::ListFolders(CDlgFolderBrowse::ItemPath(parent)))
         parent->addChild(NewItem(name, folder_images::kClosedFolder));

@@ -63,10 +63,6 @@ std::vector<uint8_t> PackageMerge::Lengths(int maxBits) const {
     return lengths;
 }
 
-std::vector<uint8_t> BuildCodeLengths(const std::vector<uint32_t> &freq, int maxBits) {
-    return PackageMerge(freq, maxBits).Lengths(maxBits);
-}
-
 std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t> &lengths) {
     uint32_t count[kMaxCodeBits + 2] = {}, next[kMaxCodeBits + 2] = {};
     for (uint8_t l : lengths)

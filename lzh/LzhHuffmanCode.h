@@ -26,9 +26,6 @@ private:
     std::vector<uint32_t> m_packages;
 };
 
-// Length-limited code lengths for the given frequencies; unused symbols get 0. With fewer than two
-// used symbols the lengths are all 0.
-std::vector<uint8_t> BuildCodeLengths(const std::vector<uint32_t> &freq, int maxBits);
 // Canonical codes for the lengths (shorter codes first, ties by symbol).
 std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t> &lengths);
 
