@@ -121,10 +121,30 @@ void MemberPipeline::WaitFor(const std::function<bool()> &ready) {
     m_callerWaits = false;
 }
 
+bool MemberPipeline::RunQueuedHere() {
+    Job *job;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_todo.empty()) return false;
+        job = m_todo.front();
+        m_todo.pop_front();
+        m_queued.store(m_todo.size(), std::memory_order_relaxed);
+        ++m_running;
+    }
+    job->Run(m_stop);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    job->m_ran.store(true, std::memory_order_release);
+    --m_running;
+    return true;
+}
+
 bool MemberPipeline::FinishFront(bool wait) {
     Job *front = m_order.front().get();
     if (!front->m_ran.load(std::memory_order_acquire)) {
         if (!wait) return true;
+        // Rather than wait, this thread takes the jobs no worker has started yet (the front one
+        // first when it is still queued): with one worker it is the second one.
+        while (!front->m_ran.load(std::memory_order_acquire) && RunQueuedHere()) {}
         WaitFor([&] { return front->m_ran.load(std::memory_order_acquire); });
     }
     std::unique_ptr<Job> job = std::move(m_order.front());

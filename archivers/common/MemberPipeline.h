@@ -1,9 +1,9 @@
 // Extracting many small members on a few threads.  The calling thread walks the members in order
 // and does everything that decides or is seen (names, folders, questions, reading the archive); a
 // job per member does the file work on a worker (and the decoding, where the format's decoder may
-// run there); the jobs come back to the calling thread in member order, where their output,
-// progress and result are given exactly as one thread would give them.  Every thread is joined
-// before the pipeline is gone.  TANSU_EXTRACT_THREADS sets the number of workers (0: none), for
+// run there), or on the calling thread where it would otherwise wait for one; the jobs come back to the calling thread
+// in member order, where their output, progress and result are given exactly as one thread would give them.  Every
+// thread is joined before the pipeline is gone.  TANSU_EXTRACT_THREADS sets the number of workers (0: none), for
 // measuring.
 #pragma once
 #include <atomic>
@@ -71,6 +71,7 @@ private:
     void Work();
     void WaitFor(const std::function<bool()> &ready);  // on the calling thread
     bool FinishFront(bool wait);                       // false: the front job said stop
+    bool RunQueuedHere();                              // runs the oldest job not started; false: none
     void Abandon();
 
     const unsigned m_threads;
