@@ -1,10 +1,10 @@
 // Extracting many small members on a few threads.  The calling thread walks the members in order
 // and does everything that decides or is seen (names, folders, questions, reading the archive); a
 // job per member does the file work on a worker (and the decoding, where the format's decoder may
-// run there), or on the calling thread where it would otherwise wait for one; the jobs come back to the calling thread
-// in member order, where their output, progress and result are given exactly as one thread would give them.  Every
-// thread is joined before the pipeline is gone.  TANSU_EXTRACT_THREADS sets the number of workers (0: none), for
-// measuring.
+// run there), or on the calling thread where it would otherwise wait for one; the jobs come back
+// to the calling thread in member order, where their output, progress and result are given
+// exactly as one thread would give them.  Every thread is joined before the pipeline is gone.
+// TANSU_EXTRACT_THREADS sets the number of workers (0: none), for measuring.
 #pragma once
 #include <atomic>
 #include <condition_variable>
