@@ -108,9 +108,10 @@ for corpus in ("text.txt", "binary.bin"):
 
 one = str(sorted(os.sched_getaffinity(0))[0])
 four = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:4])
-print("\n1b. the same on one core (both pinned to core %s): the cost per byte; and ours on four cores (%s) and"
-      " on every core: one core's time / theirs" % (one, four))
-print("%-14s %10s %10s %8s %10s %10s %6s %6s" % ("file", "ours", "lha", "lha/ours", "ours 4", "ours all", "1/4", "1/all"),
+nfour = min(4, cores)  # "four cores" where the machine has fewer: all of them
+print("\n1b. the same on one core (both pinned to core %s): the cost per byte; and ours on %d cores (%s) and"
+      " on every core: one core's time / theirs" % (one, nfour, four))
+print("%-14s %10s %10s %8s %10s %10s %6s %6s" % ("file", "ours", "lha", "lha/ours", "ours %d" % nfour, "ours all", "1/%d" % nfour, "1/all"),
       end="")
 print(" %10s %9s" % ("lha2", "lha2/ours") if lha2 else "")
 for corpus in ("text.txt", "binary.bin"):
@@ -153,7 +154,7 @@ if cores > 2:
                                                 med["lha"] / med["ours"]), end="")
             print(" %9.3fs %9.2f" % (med["lha2"], med["lha2"] / med["ours"]) if lha2 else "")
 
-print("\n2. a tree of 5,000 files (-lh5-): ours on 1, 4 and %d cores, and lha%s" % (cores, " and lha2" if lha2 else ""))
+print("\n2. a tree of 5,000 files (-lh5-): ours on 1, %d and %d cores, and lha%s" % (nfour, cores, " and lha2" if lha2 else ""))
 tree = os.path.abspath("tree")
 names = ("1", "4", "all", "lha") + (("lha2",) if lha2 else ())
 arcs = {k: os.path.abspath(f"tree-{k}.lzh") for k in names}
@@ -168,10 +169,11 @@ if lha2:
 med, peak = measure(cmds)
 same = open(arcs["1"], "rb").read() == open(arcs["4"], "rb").read() == open(arcs["all"], "rb").read()
 for k in names:
-    print("%-10s %9.3fs %5.0fMB %10d bytes" % (k if k.startswith("lha") else k + " core(s)", med[k], peak[k] / 1024,
+    print("%-10s %9.3fs %5.0fMB %10d bytes" % (k if k.startswith("lha") else (str(nfour) if k == "4" else k) + " core(s)",
+                                              med[k], peak[k] / 1024,
                                               size(arcs[k])))
-print("one core / four cores %.2f, one core / every core %.2f, lha / ours (every core) %.2f" % (
-    med["1"] / med["4"], med["1"] / med["all"], med["lha"] / med["all"]), end="")
+print("one core / %d cores %.2f, one core / every core %.2f, lha / ours (every core) %.2f" % (
+    nfour, med["1"] / med["4"], med["1"] / med["all"], med["lha"] / med["all"]), end="")
 print(", lha2 / ours (every core) %.2f, size ours / lha2 %.3f" % (
     med["lha2"] / med["all"], size(arcs["all"]) / size(arcs["lha2"])) if lha2 else "", end="")
 print("; archives %s" % ("byte-identical" if same else "DIFFER"))
