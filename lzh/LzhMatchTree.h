@@ -35,6 +35,9 @@ public:
     // Matches reach back at most maxDistance bytes and are at most maxLength long; a walk visits at
     // most maxDepth strings. size + 2 * maxDistance must stay below 2^32.
     MatchTree(const uint8_t *data, std::size_t size, uint32_t maxDistance, uint32_t maxLength, int maxDepth);
+    ~MatchTree();
+    MatchTree(const MatchTree &) = delete;
+    MatchTree &operator=(const MatchTree &) = delete;
     // The most matches FindAll writes for one position.
     uint32_t MaxMatches() const { return m_maxLength - (MatchFinder::kMinMatch - 1); }
     // Writes every length improvement at pos from out on, nearest first (lengths strictly
@@ -57,19 +60,26 @@ private:
     Match *WalkNearEnd(std::size_t pos, Match *out);
     static uint32_t Hash(uint32_t bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
     static constexpr int kHashBits = 16;
+    struct Tables;
+    static std::unique_ptr<Tables> &ThreadTables();
+    Tables *m_tables;  // the thread's, or m_own while another tree of the thread holds those
+    std::unique_ptr<Tables> m_own;
     const uint8_t *m_data;
     std::size_t m_size;
     uint32_t m_maxDistance, m_maxLength;
     int m_maxDepth;
     std::size_t m_paddedEnd;  // positions before it have maxLength + kRunPad bytes to the end
-    // Positions are stored as position + m_ring, so that 0 (none) lies farther back than any
-    // string in reach and a stored position masked by m_ring - 1 is its node's slot.
-    uint32_t m_ring;                // slots of the node ring: a power of two above maxDistance
-    std::vector<uint32_t> m_head3;  // the newest 3-byte string per hash
-    std::vector<uint32_t> m_root;   // the newest 4-byte string per hash
+    // Positions are stored as position + m_base: m_base lies more than a window past every
+    // position the tables hold from the trees before (and past 0, none), so that those are never
+    // in reach and the tables need no clearing. A stored position masked by m_ring - 1 is its
+    // node's slot.
+    uint32_t m_ring;  // slots of the node ring: a power of two above maxDistance
+    uint32_t m_base;
+    uint32_t *m_head3;  // the newest 3-byte string per hash
+    uint32_t *m_root;   // the newest 4-byte string per hash
     // Per slot: the roots of the older strings that sort before and after it. Not cleared: a walk
     // reads only the slots of strings in reach, which were written when they were inserted.
-    std::unique_ptr<uint32_t[]> m_son;
+    uint32_t *m_son;
     // The string one past the one the last walk found the same as far as matches go, the walk it
     // serves (the next position) and the bytes it surely shares with it (one less than the limit
     // of the last walk): so that a position skipped inside a long match does not compare them again.
@@ -86,12 +96,12 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     const uint32_t maxDistance = m_maxDistance;
     const uint32_t limit =
         kPadded ? m_maxLength : static_cast<uint32_t>(std::min<std::size_t>(m_maxLength, size - pos));
-    const uint32_t here = static_cast<uint32_t>(pos) + m_ring;
+    const uint32_t here = static_cast<uint32_t>(pos) + m_base;
     // The strings in reach are those stored from `nearest` on; a stored string cand starts at
-    // m_data + cand - m_ring, found by one addition to `biased` (an integer: as a pointer it could
+    // m_data + cand - m_base, found by one addition to `biased` (an integer: as a pointer it could
     // lie before the buffer).
     const uint32_t nearest = here - maxDistance;
-    const uintptr_t biased = reinterpret_cast<uintptr_t>(m_data) - m_ring;
+    const uintptr_t biased = reinterpret_cast<uintptr_t>(m_data) - m_base;
     const bool full = kPadded || pos + 4 <= size;  // all 4 bytes of the root hash there
     const uint32_t bytes = full ? detail::Load32(cur) : cur[0] | cur[1] << 8 | cur[2] << 16;
     if (kPadded || pos + 5 <= size) {
@@ -119,7 +129,7 @@ inline Match *MatchTree::Walk(std::size_t pos, Match *out) {
     // The new position becomes the root: the strings below it that sort before it go to its left
     // subtree, grown down from `smaller`, the others to its right one, grown from `larger`;
     // smallerLen, largerLen: the bytes the strings of each side are known to share with cur.
-    uint32_t *const son = m_son.get();
+    uint32_t *const son = m_son;
     const uint32_t mask = m_ring - 1;
     uint32_t *smaller = &son[2 * std::size_t{here & mask}];
     uint32_t *larger = smaller + 1;

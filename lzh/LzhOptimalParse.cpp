@@ -454,7 +454,9 @@ void ParseChunk(int dictBits, const uint8_t *data, std::size_t begin, std::size_
     };
     if (finders <= 0 || segments < 2) {
         SegmentFinder finder(base, local, dictBits);
-        FoundMatches found[2];
+        // Kept by the thread from chunk to chunk: small members, one after another, would
+        // otherwise grow them afresh each time.
+        thread_local FoundMatches found[2];
         for (std::size_t s = 0; s < segments; ++s) {
             find(finder, s, found[s % 2]);
             parse.Add(found[s % 2]);
