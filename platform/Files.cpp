@@ -389,6 +389,18 @@ bool FileFinder::First(std::string_view dosPattern, FindData &out) {
     return Next(out);
 }
 
+bool GetFileInfo(std::string_view dosPath, FindData &out) {
+    auto native = Native(dosPath);
+    if (!native) return false;
+    std::string n = NativeNoTrailingSlash(*native);
+    struct stat st {};
+    if (stat(n.c_str(), &st) != 0) return false;
+    out.attributes = AttributesOf(n, st);
+    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    out.times = TimesOf(n, st);
+    return true;
+}
+
 bool FileFinder::Next(FindData &out) {
     if (!m_impl) return false;
     while (m_impl->next < m_impl->entries.size()) {

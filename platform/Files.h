@@ -62,6 +62,9 @@ struct FindData {
     uint64_t size = 0;
     FileTimes times;
 };
+// Attributes, size and times of one file or folder at once, as a find reports them (name left as
+// it is); false when there is none.
+bool GetFileInfo(std::string_view dosPath, FindData &out);
 // Wildcard match of a CP932 name ("name.*" also matches "name", "*." names without a dot).
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 // Entries "." and ".." are never reported; the others come in name order (ASCII letters without

@@ -90,6 +90,7 @@ struct Source {
     std::string path;        // DOS path of the file or folder
     std::string memberName;  // name inside the archive
     bool folder = false;
+    platform::FindData info;  // attributes, size and times when it was found
 };
 
 }  // namespace
@@ -131,12 +132,14 @@ int AddToArchive(Session &s) {
             continue;
         }
         for (std::string rel : found) {
-            bool folder = EndsWithSeparator(rel) || platform::IsDirectory(base + rel);
+            const bool markedFolder = EndsWithSeparator(rel);
             while (EndsWithSeparator(rel)) rel.pop_back();
             std::string path = platform::GetFullPathName(base + rel);
             if (Upper(path) == archiveUpper) continue;
-            uint32_t attrs = platform::GetFileAttributes(path);
-            if (attrs == platform::INVALID_FILE_ATTRIBUTES) continue;
+            platform::FindData info;
+            if (!platform::GetFileInfo(path, info)) continue;
+            const uint32_t attrs = info.attributes;
+            const bool folder = markedFolder || (attrs & platform::FILE_ATTRIBUTE_DIRECTORY);
             if (!s.opt.allAttributes && (attrs & (platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM)))
                 continue;
             if (folder && !s.opt.storePaths) continue;
@@ -146,7 +149,7 @@ int AddToArchive(Session &s) {
             std::string key = Upper(confined->path);
             if (byName.count(key)) continue;
             byName[key] = sources.size();
-            sources.push_back({path, confined->path, folder});
+            sources.push_back({path, confined->path, folder, std::move(info)});
         }
     }
     if (sources.empty()) return s.Fail(kErrNotFilename, platform::Sjis("格納するファイルがありません"));
@@ -174,7 +177,7 @@ int AddToArchive(Session &s) {
     TextPool names;                  // of the planned headers
     std::vector<std::string> moved;  // files to delete after a move
     uint64_t total = 0;
-    for (const Source &src : sources) total += src.folder ? 0 : platform::GetFileSize(src.path).value_or(0);
+    for (const Source &src : sources) total += src.folder ? 0 : src.info.size;
     CommandProgress progress(s, platform::Sjis("圧縮中"), total);
     // Headers first; the files are then read and compressed on every core, each into its own
     // buffer, and taken in order here, so the archive is the same whatever the number of cores.
@@ -188,8 +191,7 @@ int AddToArchive(Session &s) {
     std::vector<Pack> packs;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const Source &src = sources[k];
-        platform::FileTimes times;
-        platform::GetFileTimes(src.path, times);
+        const platform::FileTimes &times = src.info.times;
         auto it = existing.find(Upper(src.memberName));
         if (it != existing.end() && cmd == 'u' && !s.opt.noTimeCheck &&
             a.members[it->second].mtime + 1 >= times.lastWrite) {
@@ -208,7 +210,7 @@ int AddToArchive(Session &s) {
             s.warning = true;
         }
         h.os = kOsMsDos;
-        uint32_t attrs = platform::GetFileAttributes(src.path);
+        const uint32_t attrs = src.info.attributes;
         h.attribute =
             static_cast<uint8_t>(attrs & (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN |
                                           platform::FILE_ATTRIBUTE_SYSTEM | platform::FILE_ATTRIBUTE_ARCHIVE));
