@@ -355,6 +355,8 @@ TEST_F(LibraryTest, LargeFilesAreCompressedAsTheArchiveIsWritten) {
         ASSERT_EQ(lib.Run("x -y1 \"" + Dos(a) + "\" \"" + DosFolder(d) + "\""), 0);
         EXPECT_EQ(Tree(d), Tree(big)) << level;
         EXPECT_LT(fs::file_size(a), (9u << 20) + (9u << 20) / 2) << level;
-        if (HaveTool("lhasa")) EXPECT_EQ(Shell("lhasa t '" + a.string() + "'", &out), 0) << level << out;
+        if (HaveTool("lhasa")) {
+            EXPECT_EQ(Shell("lhasa t '" + a.string() + "'", &out), 0) << level << out;
+        }
     }
 }
