@@ -1,0 +1,55 @@
+// Streaming decoder of bzip2 data (ZIP method 12): the first stream of the input, block by block.
+// Huffman codes by a 10-bit table with a limit search for longer codes, a byte-array move-to-front,
+// the inverse Burrows-Wheeler transform over 32-bit entries holding the byte in their low 8 bits,
+// and the run-length decoding fused into its output loop; the CRCs by slicing tables.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace unzip32 {
+
+class Bzip2Decoder {
+public:
+    using Read = std::function<std::size_t(unsigned char *, std::size_t)>;  // 0 = no more input
+    using Emit = std::function<bool(const unsigned char *, std::size_t)>;   // false = stop
+    Bzip2Decoder();
+    ~Bzip2Decoder();
+    // True when the first stream ended cleanly with both CRCs right; false on damaged data, early
+    // end or a stop.  The block memory (4 bytes per block byte) is kept for the next call.
+    bool Run(const Read &read, const Emit &emit);
+
+    struct Table;  // one Huffman code's decoding tables
+
+private:
+    void Refill();
+    void RefillSlow();
+    bool Need(int n);
+    uint32_t Take(int n);
+    bool Block(uint32_t &crc);
+    bool Tables(int alphaSize);
+    bool Symbols(int alphaSize, const unsigned char *symbolToByte);
+    template <bool kRandomised>
+    bool Output(uint32_t &crc);
+    bool Flush();
+
+    const Read *m_read = nullptr;
+    const Emit *m_emit = nullptr;
+    std::unique_ptr<unsigned char[]> m_in, m_out;
+    std::size_t m_inPos = 0, m_inEnd = 0;
+    bool m_eof = false;
+    uint64_t m_bits = 0;  // m_count bits from the top, first bit highest
+    int m_count = 0;
+    int m_padding = 0;                     // zero bits put in after the end of the input
+    std::size_t m_pos = 0, m_crcFrom = 0;  // output bytes in m_out; start of those not in a CRC yet
+    uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
+    std::unique_ptr<uint32_t[]> m_tt;  // the block: its bytes, then the transform's links above them
+    uint32_t m_counts[256] = {};
+    int m_groups = 0;
+    uint32_t m_selectorCount = 0;
+    std::unique_ptr<uint8_t[]> m_selectors;
+    std::unique_ptr<Table[]> m_tables;
+};
+
+}  // namespace unzip32
