@@ -1,6 +1,9 @@
 #include "Bzip2.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace unzip32 {
@@ -105,16 +108,16 @@ struct Bzip2Decoder::Table {
             limit[n] = code << (kMaxLength - n);
             code <<= 1;
         }
+        int at[kMaxLength + 1];
+        for (int n = 1; n <= kMaxLength; ++n) at[n] = offset[n] + int32_t(first[n]);
         std::memset(fast, 0, sizeof fast);
-        int at = 0;
-        for (int n = 1; n <= kMaxLength; ++n)
-            for (int sym = 0; sym < alphaSize; ++sym) {
-                if (lengths[sym] != n) continue;
-                perm[at++] = uint16_t(sym);
-                if (n > kFastBits) continue;
-                const uint32_t from = first[n]++ << (kFastBits - n), to = from + (1u << (kFastBits - n));
-                for (uint32_t k = from; k < to; ++k) fast[k] = uint16_t(sym << 5 | n);
-            }
+        for (int sym = 0; sym < alphaSize; ++sym) {
+            const int n = lengths[sym];
+            perm[at[n]++] = uint16_t(sym);
+            if (n > kFastBits) continue;
+            const uint32_t from = first[n]++ << (kFastBits - n), to = from + (1u << (kFastBits - n));
+            for (uint32_t k = from; k < to; ++k) fast[k] = uint16_t(sym << 5 | n);
+        }
         return true;
     }
 };
@@ -203,9 +206,13 @@ bool Bzip2Decoder::Tables(int alphaSize) {
             for (;;) {
                 if (length < 1 || length > kMaxLength) return false;
                 if (m_count < 2) Refill();
-                if (!Take(1)) break;
-                length += Take(1) ? -1 : 1;
+                if (!(m_bits >> 63)) break;
+                length += (m_bits >> 62) & 1 ? -1 : 1;
+                m_bits <<= 2;
+                m_count -= 2;
             }
+            m_bits <<= 1;
+            m_count -= 1;
             lengths[i] = uint8_t(length);
         }
         if (m_count < m_padding || !m_tables[t].Build(lengths, alphaSize)) return false;
@@ -217,7 +224,7 @@ bool Bzip2Decoder::Tables(int alphaSize) {
 // the count of each byte; then the links of the inverse transform.  The bit buffer is kept in locals
 // meanwhile: the stores into the block could otherwise be taken to change it.
 bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
-    uint32_t *const tt = m_tt.get();
+    uint32_t *const tt = m_tt;
     const uint32_t blockMax = m_blockMax;
     const unsigned char *in = m_in.get();
     uint64_t bits = m_bits;
@@ -241,8 +248,13 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         inEnd = m_inEnd;
     };
     uint32_t counts[256] = {};
-    uint8_t mtf[256];
-    std::memcpy(mtf, symbolToByte, std::size_t(alphaSize - 2));
+    // The move-to-front list: its first eight bytes in a register (the first lowest), the rest after.
+    unsigned char list[256] = {};
+    std::memcpy(list, symbolToByte, std::size_t(alphaSize - 2));
+    uint64_t head = 0;
+    for (int i = 0; i < 8; ++i) head |= uint64_t(list[i]) << (8 * i);
+    uint8_t tail[248];
+    std::memcpy(tail, list + 8, sizeof tail);
     const int end = alphaSize - 1;
     uint32_t n = 0, run = 0, selector = 0;
     int runBit = 0, groupLeft = 0;
@@ -277,7 +289,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         }
         if (run) {
             if (run > blockMax - n) break;
-            const uint8_t b = mtf[0];
+            const uint8_t b = uint8_t(head);
             counts[b] += run;
             std::fill(tt + n, tt + n + run, uint32_t(b));
             n += run;
@@ -290,13 +302,22 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         }
         if (n == blockMax) break;
         const int at = sym - 1;
-        const uint8_t b = mtf[at];
-        if (at <= 16) {
-            for (int k = at; k > 0; --k) mtf[k] = mtf[k - 1];
+        uint8_t b;
+        if (at < 8) {
+            b = uint8_t(head >> (8 * at));
+            const uint64_t moved = ~uint64_t(0) >> (56 - 8 * at);  // bytes 0 to at
+            head = (head & ~moved) | ((head << 8) & moved) | b;
         } else {
-            std::memmove(mtf + 1, mtf, std::size_t(at));
+            const int k = at - 8;
+            b = tail[k];
+            if (k <= 16) {
+                for (int i = k; i > 0; --i) tail[i] = tail[i - 1];
+            } else {
+                std::memmove(tail + 1, tail, std::size_t(k));
+            }
+            tail[0] = uint8_t(head >> 56);
+            head = head << 8 | b;
         }
-        mtf[0] = b;
         counts[b]++;
         tt[n++] = b;
     }
@@ -311,6 +332,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         next[b] = sum;
         sum += counts[b];
     }
+    // Above each position's byte, the link to the position whose byte follows it in the block.
     for (uint32_t i = 0; i < n; ++i) tt[next[tt[i] & 0xFF]++] |= i << 8;
     return true;
 }
@@ -319,23 +341,27 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
 // m_out; crc takes in what this block puts there.
 template <bool kRandomised>
 bool Bzip2Decoder::Output(uint32_t &crc) {
-    const uint32_t *const tt = m_tt.get();
+    const uint32_t *const tt = m_tt;
     unsigned char *const out = m_out.get();
     std::size_t o = m_pos;
     uint32_t pos = tt[m_origin] >> 8, left = m_length, last = 256, same = 0;
     uint32_t toGo = 0, random = 0;
+    constexpr std::size_t kLast = kOut - 256;  // room for a run's 255 bytes after any byte up to here
     while (left) {
-        if (o > kOut - 256) {
+        if (o > kLast) {
             crc = Crc(crc, out + m_crcFrom, o - m_crcFrom);
             m_pos = o;
             if (!Flush()) return false;
             o = 0;
         }
-        while (left && o <= kOut - 256) {
+        // As many steps as single bytes fit; after a run's bytes, fewer.
+        std::size_t steps = std::min<std::size_t>(left, kLast + 1 - o);
+        left -= uint32_t(steps);
+        while (steps) {
+            --steps;
             const uint32_t e = tt[pos];
             uint32_t b = e & 0xFF;
             pos = e >> 8;
-            --left;
             if (kRandomised) {
                 if (toGo == 0) {
                     toGo = kRandom[random];
@@ -347,12 +373,14 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
                 std::memset(out + o, int(last), b);
                 o += b;
                 same = 0;
+                if (o + steps > kLast + 1) break;
                 continue;
             }
             out[o++] = uint8_t(b);
             same = b == last ? same + 1 : 1;
             last = b;
         }
+        left += uint32_t(steps);
     }
     crc = Crc(crc, out + m_crcFrom, o - m_crcFrom);
     m_pos = m_crcFrom = o;
@@ -400,8 +428,15 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
     if (level < 1 || level > 9) return false;
     m_blockMax = level * 100000;
     if (m_blockRoom < m_blockMax) {
-        m_tt.reset();  // the old block first: not both at once
-        m_tt.reset(new uint32_t[m_blockMax]);
+        // One region in large pages where the system gives them: the walks through the block jump
+        // anywhere in it, and a small page's translation missed costs a walk of the page tables.
+        m_block.reset();  // the old block first: not both at once
+        constexpr std::size_t kLarge = std::size_t(2) << 20;
+        const std::size_t size = (std::size_t(m_blockMax) * 4 + kLarge - 1) / kLarge * kLarge;
+        m_block.reset(static_cast<unsigned char *>(std::aligned_alloc(kLarge, size)));
+        if (!m_block) return false;
+        madvise(m_block.get(), size, MADV_HUGEPAGE);
+        m_tt = reinterpret_cast<uint32_t *>(m_block.get());
         m_blockRoom = m_blockMax;
     }
     uint32_t combined = 0;

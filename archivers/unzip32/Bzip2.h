@@ -1,10 +1,12 @@
 // Streaming decoder of bzip2 data (ZIP method 12): the first stream of the input, block by block.
-// Huffman codes by a 10-bit table with a limit search for longer codes, a byte-array move-to-front,
-// the inverse Burrows-Wheeler transform over 32-bit entries holding the byte in their low 8 bits,
-// and the run-length decoding fused into its output loop; the CRCs by slicing tables.
+// Huffman codes by a 10-bit table with a limit search for longer codes, a move-to-front list whose
+// head is in a register, the inverse Burrows-Wheeler transform over 32-bit entries holding the byte
+// in their low 8 bits with the run-length decoding fused into its walk, and the CRCs by slicing
+// tables.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -44,7 +46,12 @@ private:
     int m_padding = 0;                     // zero bits put in after the end of the input
     std::size_t m_pos = 0, m_crcFrom = 0;  // output bytes in m_out; start of those not in a CRC yet
     uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
-    std::unique_ptr<uint32_t[]> m_tt;  // the block: its bytes, then the transform's links above them
+    // The block: its bytes, then the transform's links above them.
+    struct Free {
+        void operator()(unsigned char *p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, Free> m_block;
+    uint32_t *m_tt = nullptr;
     uint32_t m_counts[256] = {};
     int m_groups = 0;
     uint32_t m_selectorCount = 0;
