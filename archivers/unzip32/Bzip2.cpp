@@ -173,7 +173,7 @@ uint32_t Bzip2Decoder::Take(int n) {
 
 bool Bzip2Decoder::Flush() {
     if (m_pos && !(*m_emit)(m_out.get(), m_pos)) return false;
-    m_pos = m_crcFrom = 0;
+    m_pos = 0;
     return true;
 }
 
@@ -338,7 +338,8 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
 }
 
 // The block's bytes in the transform's order, runs of four equal bytes and a count let out, into
-// m_out; crc takes in what this block puts there.
+// m_out; crc takes in what this block puts there.  The walk waits on each load, and the CRC of each
+// byte is worked out meanwhile.
 template <bool kRandomised>
 bool Bzip2Decoder::Output(uint32_t &crc) {
     const uint32_t *const tt = m_tt;
@@ -349,7 +350,6 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
     constexpr std::size_t kLast = kOut - 256;  // room for a run's 255 bytes after any byte up to here
     while (left) {
         if (o > kLast) {
-            crc = Crc(crc, out + m_crcFrom, o - m_crcFrom);
             m_pos = o;
             if (!Flush()) return false;
             o = 0;
@@ -371,19 +371,20 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
             }
             if (same == 4) {  // the count of the run's further bytes
                 std::memset(out + o, int(last), b);
+                crc = Crc(crc, out + o, b);
                 o += b;
                 same = 0;
                 if (o + steps > kLast + 1) break;
                 continue;
             }
             out[o++] = uint8_t(b);
+            crc = crc << 8 ^ kCrc.t[0][(crc >> 24) ^ b];  // while the next load is on its way
             same = b == last ? same + 1 : 1;
             last = b;
         }
         left += uint32_t(steps);
     }
-    crc = Crc(crc, out + m_crcFrom, o - m_crcFrom);
-    m_pos = m_crcFrom = o;
+    m_pos = o;
     return true;
 }
 
@@ -422,7 +423,7 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
     m_eof = false;
     m_bits = 0;
     m_count = m_padding = 0;
-    m_pos = m_crcFrom = 0;
+    m_pos = 0;
     if (!Need(32) || Take(8) != 'B' || Take(8) != 'Z' || Take(8) != 'h') return false;
     const uint32_t level = Take(8) - '0';
     if (level < 1 || level > 9) return false;

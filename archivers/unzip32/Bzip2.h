@@ -1,8 +1,7 @@
 // Streaming decoder of bzip2 data (ZIP method 12): the first stream of the input, block by block.
 // Huffman codes by a 10-bit table with a limit search for longer codes, a move-to-front list whose
 // head is in a register, the inverse Burrows-Wheeler transform over 32-bit entries holding the byte
-// in their low 8 bits with the run-length decoding fused into its walk, and the CRCs by slicing
-// tables.
+// in their low 8 bits with the run-length decoding and the block CRC fused into its walk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +42,8 @@ private:
     bool m_eof = false;
     uint64_t m_bits = 0;  // m_count bits from the top, first bit highest
     int m_count = 0;
-    int m_padding = 0;                     // zero bits put in after the end of the input
-    std::size_t m_pos = 0, m_crcFrom = 0;  // output bytes in m_out; start of those not in a CRC yet
+    int m_padding = 0;      // zero bits put in after the end of the input
+    std::size_t m_pos = 0;  // output bytes in m_out
     uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
     // The block: its bytes, then the transform's links above them.
     struct Free {
