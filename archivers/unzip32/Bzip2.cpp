@@ -1,9 +1,6 @@
 #include "Bzip2.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace unzip32 {
@@ -224,7 +221,7 @@ bool Bzip2Decoder::Tables(int alphaSize) {
 // the count of each byte; then the links of the inverse transform.  The bit buffer is kept in locals
 // meanwhile: the stores into the block could otherwise be taken to change it.
 bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
-    uint32_t *const tt = m_tt;
+    uint32_t *const tt = m_tt.get();
     const uint32_t blockMax = m_blockMax;
     const unsigned char *in = m_in.get();
     uint64_t bits = m_bits;
@@ -342,7 +339,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
 // byte is worked out meanwhile.
 template <bool kRandomised>
 bool Bzip2Decoder::Output(uint32_t &crc) {
-    const uint32_t *const tt = m_tt;
+    const uint32_t *const tt = m_tt.get();
     unsigned char *const out = m_out.get();
     std::size_t o = m_pos;
     uint32_t pos = tt[m_origin] >> 8, left = m_length, last = 256, same = 0;
@@ -429,15 +426,8 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
     if (level < 1 || level > 9) return false;
     m_blockMax = level * 100000;
     if (m_blockRoom < m_blockMax) {
-        // One region in large pages where the system gives them: the walks through the block jump
-        // anywhere in it, and a small page's translation missed costs a walk of the page tables.
-        m_block.reset();  // the old block first: not both at once
-        constexpr std::size_t kLarge = std::size_t(2) << 20;
-        const std::size_t size = (std::size_t(m_blockMax) * 4 + kLarge - 1) / kLarge * kLarge;
-        m_block.reset(static_cast<unsigned char *>(std::aligned_alloc(kLarge, size)));
-        if (!m_block) return false;
-        madvise(m_block.get(), size, MADV_HUGEPAGE);
-        m_tt = reinterpret_cast<uint32_t *>(m_block.get());
+        m_tt.reset();  // the old block first: not both at once
+        m_tt.reset(new uint32_t[m_blockMax]);
         m_blockRoom = m_blockMax;
     }
     uint32_t combined = 0;

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -46,11 +45,7 @@ private:
     std::size_t m_pos = 0;  // output bytes in m_out
     uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
     // The block: its bytes, then the transform's links above them.
-    struct Free {
-        void operator()(unsigned char *p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> m_block;
-    uint32_t *m_tt = nullptr;
+    std::unique_ptr<uint32_t[]> m_tt;
     uint32_t m_counts[256] = {};
     int m_groups = 0;
     uint32_t m_selectorCount = 0;
