@@ -46,7 +46,6 @@ private:
     uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
     // The block: its bytes, then the transform's links above them.
     std::unique_ptr<uint32_t[]> m_tt;
-    uint32_t m_counts[256] = {};
     int m_groups = 0;
     uint32_t m_selectorCount = 0;
     std::unique_ptr<uint8_t[]> m_selectors;
