@@ -245,13 +245,17 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         inEnd = m_inEnd;
     };
     uint32_t counts[256] = {};
-    // The move-to-front list: its first eight bytes in a register (the first lowest), the rest after.
+    // The move-to-front list: its first sixteen bytes in two registers (the first lowest), the
+    // rest after.
     unsigned char list[256] = {};
     std::memcpy(list, symbolToByte, std::size_t(alphaSize - 2));
-    uint64_t head = 0;
-    for (int i = 0; i < 8; ++i) head |= uint64_t(list[i]) << (8 * i);
-    uint8_t tail[248];
-    std::memcpy(tail, list + 8, sizeof tail);
+    uint64_t head = 0, next8 = 0;
+    for (int i = 0; i < 8; ++i) {
+        head |= uint64_t(list[i]) << (8 * i);
+        next8 |= uint64_t(list[i + 8]) << (8 * i);
+    }
+    uint8_t tail[240];
+    std::memcpy(tail, list + 16, sizeof tail);
     const int end = alphaSize - 1;
     uint32_t n = 0, run = 0, selector = 0;
     int runBit = 0, groupLeft = 0;
@@ -299,20 +303,24 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         }
         if (n == blockMax) break;
         const int at = sym - 1;
+        // Bytes 0 to at of a word one place on, the new byte at its start.
+        auto shift = [](uint64_t w, int at, uint64_t in) {
+            const uint64_t moved = ~uint64_t(0) >> (56 - 8 * at);
+            return (w & ~moved) | ((w << 8) & moved) | in;
+        };
         uint8_t b;
         if (at < 8) {
             b = uint8_t(head >> (8 * at));
-            const uint64_t moved = ~uint64_t(0) >> (56 - 8 * at);  // bytes 0 to at
-            head = (head & ~moved) | ((head << 8) & moved) | b;
+            head = shift(head, at, b);
+        } else if (at < 16) {
+            b = uint8_t(next8 >> (8 * (at - 8)));
+            next8 = shift(next8, at - 8, head >> 56);
+            head = head << 8 | b;
         } else {
-            const int k = at - 8;
-            b = tail[k];
-            if (k <= 16) {
-                for (int i = k; i > 0; --i) tail[i] = tail[i - 1];
-            } else {
-                std::memmove(tail + 1, tail, std::size_t(k));
-            }
-            tail[0] = uint8_t(head >> 56);
+            b = tail[at - 16];
+            std::memmove(tail + 1, tail, std::size_t(at - 16));
+            tail[0] = uint8_t(next8 >> 56);
+            next8 = next8 << 8 | head >> 56;
             head = head << 8 | b;
         }
         counts[b]++;

@@ -1,6 +1,6 @@
 // Streaming decoder of bzip2 data (ZIP method 12): the first stream of the input, block by block.
 // Huffman codes by a 10-bit table with a limit search for longer codes, a move-to-front list whose
-// head is in a register, the inverse Burrows-Wheeler transform over 32-bit entries holding the byte
+// head is in registers, the inverse Burrows-Wheeler transform over 32-bit entries holding the byte
 // in their low 8 bits with the run-length decoding and the block CRC fused into its walk.
 #pragma once
 #include <cstddef>
