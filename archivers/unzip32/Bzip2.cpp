@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace unzip32 {
 
@@ -435,8 +436,9 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
     m_blockMax = level * 100000;
     if (m_blockRoom < m_blockMax) {
         m_tt.reset();  // the old block first: not both at once
-        m_tt.reset(new uint32_t[m_blockMax]);
-        m_blockRoom = m_blockMax;
+        m_tt.reset(new (std::nothrow) uint32_t[m_blockMax]);
+        m_blockRoom = m_tt ? m_blockMax : 0;
+        if (!m_tt) return false;
     }
     uint32_t combined = 0;
     for (;;) {
