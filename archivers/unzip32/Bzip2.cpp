@@ -218,11 +218,11 @@ bool Bzip2Decoder::Tables(int alphaSize) {
     return true;
 }
 
-// The block's symbols into m_tt (one byte each) through the runs and the move-to-front list, with
-// the count of each byte; then the links of the inverse transform.  The bit buffer is kept in locals
+// The block's symbols into m_bytes through the runs and the move-to-front list, with the count of
+// each byte; then the links of the inverse transform into m_tt.  The bit buffer is kept in locals
 // meanwhile: the stores into the block could otherwise be taken to change it.
 bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
-    uint32_t *const tt = m_tt.get();
+    uint8_t *const bytes = m_bytes.get();
     const uint32_t blockMax = m_blockMax;
     const unsigned char *in = m_in.get();
     uint64_t bits = m_bits;
@@ -293,7 +293,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
             if (run > blockMax - n) break;
             const uint8_t b = uint8_t(head);
             counts[b] += run;
-            std::fill(tt + n, tt + n + run, uint32_t(b));
+            std::memset(bytes + n, b, run);
             n += run;
             run = 0;
             runBit = 0;
@@ -325,7 +325,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
             head = head << 8 | b;
         }
         counts[b]++;
-        tt[n++] = b;
+        bytes[n++] = b;
     }
     m_bits = bits;
     m_count = count;
@@ -339,7 +339,13 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         sum += counts[b];
     }
     // Above each position's byte, the link to the position whose byte follows it in the block.
-    for (uint32_t i = 0; i < n; ++i) tt[next[tt[i] & 0xFF]++] |= i << 8;
+    // Each byte's place in the sorted order links back to the byte's own place, and carries the byte
+    // found there: following the links from the origin gives the block's bytes in order.
+    uint32_t *const tt = m_tt.get();
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t b = bytes[i];
+        tt[next[b]++] = i << 8 | b;
+    }
     return true;
 }
 
@@ -351,7 +357,7 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
     const uint32_t *const tt = m_tt.get();
     unsigned char *const out = m_out.get();
     std::size_t o = m_pos;
-    uint32_t pos = tt[m_origin] >> 8, left = m_length, last = 256, same = 0;
+    uint32_t pos = m_origin, left = m_length, last = 256, same = 0;
     uint32_t toGo = 0, random = 0;
     constexpr std::size_t kLast = kOut - 256;  // room for a run's 255 bytes after any byte up to here
     while (left) {
@@ -436,9 +442,11 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
     m_blockMax = level * 100000;
     if (m_blockRoom < m_blockMax) {
         m_tt.reset();  // the old block first: not both at once
+        m_bytes.reset();
         m_tt.reset(new (std::nothrow) uint32_t[m_blockMax]);
-        m_blockRoom = m_tt ? m_blockMax : 0;
-        if (!m_tt) return false;
+        m_bytes.reset(new (std::nothrow) uint8_t[m_blockMax]);
+        m_blockRoom = m_tt && m_bytes ? m_blockMax : 0;
+        if (!m_blockRoom) return false;
     }
     uint32_t combined = 0;
     for (;;) {

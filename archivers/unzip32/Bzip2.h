@@ -17,7 +17,7 @@ public:
     Bzip2Decoder();
     ~Bzip2Decoder();
     // True when the first stream ended cleanly with both CRCs right; false on damaged data, early
-    // end or a stop.  The block memory (4 bytes per block byte) is kept for the next call.
+    // end or a stop.  The block memory (5 bytes per block byte) is kept for the next call.
     bool Run(const Read &read, const Emit &emit);
 
     struct Table;  // one Huffman code's decoding tables
@@ -44,7 +44,9 @@ private:
     int m_padding = 0;      // zero bits put in after the end of the input
     std::size_t m_pos = 0;  // output bytes in m_out
     uint32_t m_blockMax = 0, m_blockRoom = 0, m_length = 0, m_origin = 0;
-    // The block: its bytes, then the transform's links above them.
+    // The block: its bytes as the symbols give them, then in tt the transform's links with a byte
+    // in the low 8 bits of each.
+    std::unique_ptr<uint8_t[]> m_bytes;
     std::unique_ptr<uint32_t[]> m_tt;
     int m_groups = 0;
     uint32_t m_selectorCount = 0;
