@@ -338,7 +338,6 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
         next[b] = sum;
         sum += counts[b];
     }
-    // Above each position's byte, the link to the position whose byte follows it in the block.
     // Each byte's place in the sorted order links back to the byte's own place, and carries the byte
     // found there: following the links from the origin gives the block's bytes in order.
     uint32_t *const tt = m_tt.get();

@@ -249,6 +249,16 @@ TEST(Bzip2, DamagedStreams) {
             EXPECT_TRUE(out == oracle) << "bit " << bit;
         }
     }
+    // A block longer than its header allows, and an origin past the block's end.
+    const std::string big = Compress(Text(150000), 9);
+    std::string longer = big;
+    longer[3] = '1';
+    EXPECT_FALSE(Decode(d, longer, 1 << 16, out));
+    EXPECT_FALSE(Oracle(longer, oracle));
+    BitString origin{big};
+    origin.Set(32 + 48 + 32 + 1, 24, 150000);
+    EXPECT_FALSE(Decode(d, origin.bytes, 1 << 16, out));
+    EXPECT_FALSE(Oracle(origin.bytes, oracle));
     // Streams that are not one, and an end with the wrong CRC.
     using namespace std::string_literals;
     for (const std::string &s : {""s, "BZh"s, "BZh0"s, "BZhA"s, "AZh9"s, "BZh9\x17\x72\x45\x38\x50\x90\0\0\0\1"s})
