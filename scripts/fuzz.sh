@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip fuzz_arj fuzz_settings fuzz_lzh fuzz_bitmap)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_zip fuzz_bzip2 fuzz_arj fuzz_settings fuzz_lzh fuzz_bitmap)
 
 need=(clang libclang-rt-14-dev)
 missing=()
@@ -28,6 +28,7 @@ cmake --build --preset fuzz -j "$(nproc)"
 seeds() {
   case "$1" in
     fuzz_zip) ls tests/fixtures/unzip32/*.zip ;;
+    fuzz_bzip2) ls tests/fixtures/unzip32/*.bz2 ;;
     fuzz_arj) ls tests/fixtures/unarj32/*.arj ;;
     fuzz_settings) ls tests/fixtures/settings/*.ini ;;
     fuzz_lzh) ls tests/fixtures/unlha32/*.lzh tests/fixtures/archive/*.lzh 2>/dev/null || true ;;

@@ -1,6 +1,5 @@
 #include "ZipArchive.h"
 
-#include <bzlib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Bzip2.h"
 #include "Inflate.h"
 #include "common/MemberPath.h"
 #include "platform/Cp932.h"
@@ -366,53 +366,16 @@ struct WholeDecoder {
     }
 };
 
-// The bzip2 decoder's blocks (several MiB for its tables), kept for the thread's next member: mapping
-// them afresh for each member, and unmapping them (which every thread of the process feels), costs
-// more than decoding a small one.  Only the pages a member touches are ever used.
-class BzipBlocks {
-public:
-    ~BzipBlocks() {
-        for (const Block &b : m_blocks) std::free(b.p);
+// The bzip2 decoder of the calling thread, its block memory (up to 3.6 MB) kept for the thread's
+// next member: mapping it afresh for each member, and unmapping it (which every thread of the
+// process feels), costs more than decoding a small one.  Only the pages a member touches are used.
+struct ThreadBzip2 {
+    Bzip2Decoder d;
+    bool busy = false;  // a sink that runs events may start another member on this thread
+    static ThreadBzip2 &Get() {
+        thread_local ThreadBzip2 decoder;
+        return decoder;
     }
-    static BzipBlocks &Get() {
-        thread_local BzipBlocks blocks;
-        return blocks;
-    }
-    static void *Alloc(void *opaque, int n, int m) {
-        auto &self = *static_cast<BzipBlocks *>(opaque);
-        const std::size_t size = std::size_t(n) * std::size_t(m);
-        for (Block &b : self.m_blocks)
-            if (!b.used && b.size == size) {
-                b.used = true;
-                return b.p;
-            }
-        if (self.m_blocks.size() >= kKept) self.DropUnused();
-        void *p = std::malloc(size);
-        if (p) self.m_blocks.push_back({p, size, true});
-        return p;
-    }
-    static void Free(void *opaque, void *p) {
-        for (Block &b : static_cast<BzipBlocks *>(opaque)->m_blocks)
-            if (b.p == p) b.used = false;
-    }
-
-private:
-    static constexpr std::size_t kKept = 8;
-    struct Block {
-        void *p;
-        std::size_t size;
-        bool used;
-    };
-    void DropUnused() {
-        std::size_t kept = 0;
-        for (Block &b : m_blocks)
-            if (b.used)
-                m_blocks[kept++] = b;
-            else
-                std::free(b.p);
-        m_blocks.resize(kept);
-    }
-    std::vector<Block> m_blocks;
 };
 
 }  // namespace
@@ -529,33 +492,14 @@ int ZipArchive::Decode(const ZipEntry &e, MemberInput &in, const Sink &sink, std
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
         streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
     } else if (e.method == 12) {
-        inBuf.reset(new unsigned char[kChunk]);
-        outBuf.reset(new unsigned char[kChunk]);
-        bz_stream b{};
-        b.bzalloc = BzipBlocks::Alloc;
-        b.bzfree = BzipBlocks::Free;
-        b.opaque = &BzipBlocks::Get();
-        if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return kErrNoMemory;
-        int br = BZ_OK;
-        while (br != BZ_STREAM_END) {
-            if (b.avail_in == 0) {
-                b.avail_in = unsigned(in.Next(inBuf.get(), kChunk));
-                b.next_in = reinterpret_cast<char *>(inBuf.get());
-                if (b.avail_in == 0) {
-                    streamError = true;
-                    break;
-                }
-            }
-            b.next_out = reinterpret_cast<char *>(outBuf.get());
-            b.avail_out = unsigned(kChunk);
-            br = BZ2_bzDecompress(&b);
-            if (br != BZ_OK && br != BZ_STREAM_END) {
-                streamError = true;
-                break;
-            }
-            if (!emit(outBuf.get(), kChunk - b.avail_out)) break;
-        }
-        BZ2_bzDecompressEnd(&b);
+        ThreadBzip2 &own = ThreadBzip2::Get();
+        std::unique_ptr<Bzip2Decoder> spare;  // when this thread's decoder is in a member already
+        Bzip2Decoder &d = own.busy ? *(spare = std::make_unique<Bzip2Decoder>()) : own.d;
+        const bool wasBusy = own.busy;
+        own.busy = true;
+        auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
+        streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
+        own.busy = wasBusy;
     } else {  // 9: Deflate64
         InflateDecoder d(true);
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
