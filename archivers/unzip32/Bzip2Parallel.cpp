@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "Bzip2.h"
@@ -139,8 +140,8 @@ struct Bzip2Decoder::Parallel {
             }
         }
         mainCv.notify_all();
-        d.m_out = fresh ? std::move(fresh) : std::unique_ptr<unsigned char[]>(new unsigned char[kOut]);
-        return true;
+        d.m_out = fresh ? std::move(fresh) : std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kOut]);
+        return d.m_out != nullptr;
     }
 
     void Decode(Bzip2Decoder &d, Job &job) {
@@ -155,6 +156,8 @@ struct Bzip2Decoder::Parallel {
             job.stored = stored;
         }
         mainCv.notify_all();
+        if (!d.m_out) d.m_out.reset(new (std::nothrow) unsigned char[kOut]);  // none left after a failed piece
+        if (!d.m_out) return;
         const Emit hand = [&](const unsigned char *, std::size_t n) { return Hand(d, job, n); };
         d.m_emit = &hand;
         const bool ok = d.BlockOutput(randomised, crc) && d.Flush() && crc == stored;
@@ -273,8 +276,11 @@ struct Bzip2Decoder::Parallel {
         maxJobs = 2 * std::size_t(ready);
         live = 32;
         std::vector<std::thread> threads;
-        for (unsigned i = 0; i < ready; ++i) threads.emplace_back([this, i] { Work(*owner.m_helpers[i]); });
-        const bool ok = Chain(ready > 0) && owner.Flush();
+        try {
+            for (unsigned i = 0; i < ready; ++i) threads.emplace_back([this, i] { Work(*owner.m_helpers[i]); });
+        } catch (const std::system_error &) {  // no more threads: those there are do the work
+        }
+        const bool ok = Chain(!threads.empty()) && owner.Flush();
         {
             std::lock_guard<std::mutex> lock(m);
             stop = true;
