@@ -13,8 +13,9 @@ namespace unzip32 {
 
 class Bzip2Decoder {
 public:
-    using Read = std::function<std::size_t(unsigned char *, std::size_t)>;  // 0 = no more input
-    using Emit = std::function<bool(const unsigned char *, std::size_t)>;   // false = stop
+    static constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;  // 48 bits each
+    using Read = std::function<std::size_t(unsigned char *, std::size_t)>;               // 0 = no more input
+    using Emit = std::function<bool(const unsigned char *, std::size_t)>;                // false = stop
     Bzip2Decoder();
     ~Bzip2Decoder();
     // True when the first stream ended cleanly with both CRCs right; false on damaged data, early
@@ -30,7 +31,6 @@ public:
 
 private:
     static constexpr std::size_t kOut = 1 << 18;  // output buffer
-    static constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
 
     // False where the input is decoded on this thread; else true, ok the result.
     bool OnWorkers(uint64_t packedSize, bool &ok);

@@ -22,17 +22,17 @@ namespace unzip32 {
 
 namespace {
 
-constexpr uint64_t kFewestBytes = 1 << 20;  // smaller streams: one thread (also no job is this large)
-constexpr uint64_t kMostBytes = 64 << 20;   // larger ones are not held in memory
-constexpr unsigned kMostWorkers = 4;        // the walk waits on memory: more gain little
-constexpr std::size_t kHeldPieces = 16;     // output pieces a block holds before its turn comes
+// Smaller streams stay on one thread: they are short, and may be on an extracting worker already.
+constexpr uint64_t kFewestBytes = 1 << 20;
+constexpr uint64_t kMostBytes = 64 << 20;  // larger ones are not held in memory
+constexpr unsigned kMostWorkers = 4;       // each: 4.5 MB of block memory, 8 MiB of output held
+constexpr std::size_t kHeldPieces = 16;    // output pieces a block holds before its turn comes
 
 // The 16 bits at each place inside the first 48 of the block magic.
 const struct Probe {
     bool hit[1 << 16];
     constexpr Probe() : hit() {
-        constexpr uint64_t magic = 0x314159265359;
-        for (int t = 0; t <= 32; ++t) hit[(magic >> (32 - t)) & 0xFFFF] = true;
+        for (int t = 0; t <= 32; ++t) hit[(Bzip2Decoder::kBlockMagic >> (32 - t)) & 0xFFFF] = true;
     }
 } kProbe;
 
@@ -54,7 +54,7 @@ std::vector<uint64_t> BlockMagics(const unsigned char *p, std::size_t size) {
         if (!kProbe.hit[p[at] << 8 | p[at + 1]]) continue;
         const uint64_t to = uint64_t(at) * 8;
         for (uint64_t b = std::max<uint64_t>(to < 31 ? 0 : to - 31, 32); b <= to && b + 48 <= bits; ++b)
-            if (Bits48(p, b) == 0x314159265359) found.push_back(b);
+            if (Bits48(p, b) == Bzip2Decoder::kBlockMagic) found.push_back(b);
     }
     return found;
 }
