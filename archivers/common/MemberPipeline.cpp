@@ -34,13 +34,13 @@ bool SpinFor(Ready ready, std::chrono::microseconds most) {
     }
 }
 
-unsigned Cores() {
+}  // namespace
+
+unsigned MemberPipeline::Cores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 bool MemberPipeline::Suits(uint64_t packedSize, uint64_t originalSize) {
     return packedSize <= kLargestJob && originalSize <= kLargestJob;

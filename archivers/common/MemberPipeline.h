@@ -47,6 +47,8 @@ public:
     // on one thread.  TANSU_EXTRACT_THREADS, when set, gives the number instead (for measuring and
     // tests), also where `most` is 0.
     static unsigned WorkersFor(std::size_t count, unsigned most);
+    // The cores this process may run on (at least 1).
+    static unsigned Cores();
     // Workers for extracting or testing count members of bytes in all, at most `most`.  Where the
     // members are small the calling thread is the slow side and more workers only wait on one
     // another: members averaging 16 KiB or less are extracted on 2, those averaging under 1 KiB

@@ -8,11 +8,10 @@ namespace unzip32 {
 
 namespace {
 
-constexpr std::size_t kOut = 1 << 18, kIn = 1 << 16;
+constexpr std::size_t kIn = 1 << 16;
 constexpr int kFastBits = 10, kMaxLength = 20, kMaxGroups = 6, kMaxAlpha = 258, kGroupSize = 50;
 // Selectors past this many are read and dropped: some encoders round their count up.
 constexpr uint32_t kMaxSelectors = 18002;
-constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
 
 // Old encoders put a block that sorted badly through this mask: the byte at each position the table
 // counts out has its lowest bit flipped.
@@ -128,7 +127,7 @@ Bzip2Decoder::~Bzip2Decoder() = default;
 // bytes after the end of the input (counted in m_padding).
 inline void Bzip2Decoder::Refill() {
     if (m_inEnd - m_inPos >= 8) {
-        m_bits |= Load64(m_in.get() + m_inPos) >> m_count;
+        m_bits |= Load64(m_data + m_inPos) >> m_count;
         const int take = (63 - m_count) >> 3;
         m_inPos += std::size_t(take);
         m_count += 8 * take;
@@ -140,17 +139,19 @@ inline void Bzip2Decoder::Refill() {
 void Bzip2Decoder::RefillSlow() {
     while (m_count <= 55) {
         if (m_inPos == m_inEnd) {
-            m_inPos = 0;
-            m_inEnd = m_eof ? 0 : (*m_read)(m_in.get(), kIn);
-            if (m_inEnd == 0) {
-                m_eof = true;
+            if (!m_eof) {
+                m_inPos = 0;
+                m_inEnd = (*m_read)(m_in.get(), kIn);
+                m_eof = m_inEnd == 0;
+            }
+            if (m_eof) {  // m_inPos stays at the end: BitPos still counts
                 m_padding += 8;
                 m_count += 8;
                 continue;
             }
             if (m_inEnd >= 8) return Refill();
         }
-        m_bits |= uint64_t(m_in[m_inPos++]) << (56 - m_count);
+        m_bits |= uint64_t(m_data[m_inPos++]) << (56 - m_count);
         m_count += 8;
     }
 }
@@ -224,7 +225,7 @@ bool Bzip2Decoder::Tables(int alphaSize) {
 bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
     uint8_t *const bytes = m_bytes.get();
     const uint32_t blockMax = m_blockMax;
-    const unsigned char *in = m_in.get();
+    const unsigned char *in = m_data;
     uint64_t bits = m_bits;
     int count = m_count;
     std::size_t inPos = m_inPos, inEnd = m_inEnd;
@@ -354,7 +355,7 @@ bool Bzip2Decoder::Symbols(int alphaSize, const unsigned char *symbolToByte) {
 template <bool kRandomised>
 bool Bzip2Decoder::Output(uint32_t &crc) {
     const uint32_t *const tt = m_tt.get();
-    unsigned char *const out = m_out.get();
+    unsigned char *out = m_out.get();  // Flush may hand the buffer over and put another in its place
     std::size_t o = m_pos;
     uint32_t pos = m_origin, left = m_length, last = 256, same = 0;
     uint32_t toGo = 0, random = 0;
@@ -363,6 +364,7 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
         if (o > kLast) {
             m_pos = o;
             if (!Flush()) return false;
+            out = m_out.get();
             o = 0;
         }
         // As many steps as single bytes fit; after a run's bytes, fewer.
@@ -399,11 +401,11 @@ bool Bzip2Decoder::Output(uint32_t &crc) {
     return true;
 }
 
-bool Bzip2Decoder::Block(uint32_t &crc) {
+bool Bzip2Decoder::BlockHead(uint32_t &stored, bool &randomised) {
     if (!Need(32)) return false;
-    const uint32_t stored = Take(32);
+    stored = Take(32);
     if (!Need(41)) return false;
-    const bool randomised = Take(1);
+    randomised = Take(1);
     m_origin = Take(24);
     const uint32_t used = Take(16);
     unsigned char symbolToByte[256];
@@ -415,38 +417,60 @@ bool Bzip2Decoder::Block(uint32_t &crc) {
         for (int j = 0; j < 16; ++j)
             if (bytes & (0x8000u >> j)) symbolToByte[inUse++] = uint8_t(i * 16 + j);
     }
-    if (inUse == 0) return false;
-    if (!Tables(inUse + 2) || !Symbols(inUse + 2, symbolToByte)) return false;
-    uint32_t c = 0xFFFFFFFFu;
-    if (!(randomised ? Output<true>(c) : Output<false>(c))) return false;
-    crc = stored;
-    return ~c == stored;
+    return inUse && Tables(inUse + 2) && Symbols(inUse + 2, symbolToByte);
 }
 
-bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
-    m_read = &read;
-    m_emit = &emit;
+// crc: the CRC of the block's output.
+bool Bzip2Decoder::BlockOutput(bool randomised, uint32_t &crc) {
+    uint32_t c = 0xFFFFFFFFu;
+    if (!(randomised ? Output<true>(c) : Output<false>(c))) return false;
+    crc = ~c;
+    return true;
+}
+
+bool Bzip2Decoder::Block(uint32_t &crc) {
+    bool randomised = false;
+    uint32_t made = 0;
+    return BlockHead(crc, randomised) && BlockOutput(randomised, made) && made == crc;
+}
+
+bool Bzip2Decoder::Reserve(uint32_t blockMax) {
     if (!m_in) m_in.reset(new unsigned char[kIn]);
     if (!m_out) m_out.reset(new unsigned char[kOut]);
     if (!m_tables) m_tables.reset(new Table[kMaxGroups]);
     if (!m_selectors) m_selectors.reset(new uint8_t[kMaxSelectors]);
-    m_inPos = m_inEnd = 0;
-    m_eof = false;
-    m_bits = 0;
-    m_count = m_padding = 0;
-    m_pos = 0;
-    if (!Need(32) || Take(8) != 'B' || Take(8) != 'Z' || Take(8) != 'h') return false;
-    const uint32_t level = Take(8) - '0';
-    if (level < 1 || level > 9) return false;
-    m_blockMax = level * 100000;
+    m_blockMax = blockMax;
     if (m_blockRoom < m_blockMax) {
         m_tt.reset();  // the old block first: not both at once
         m_bytes.reset();
         m_tt.reset(new (std::nothrow) uint32_t[m_blockMax]);
         m_bytes.reset(new (std::nothrow) uint8_t[m_blockMax]);
         m_blockRoom = m_tt && m_bytes ? m_blockMax : 0;
-        if (!m_blockRoom) return false;
     }
+    return m_blockRoom != 0;
+}
+
+// "BZh" and the block size; the block memory for it.
+bool Bzip2Decoder::Header() {
+    if (!Need(32) || Take(8) != 'B' || Take(8) != 'Z' || Take(8) != 'h') return false;
+    const uint32_t level = Take(8) - '0';
+    return level >= 1 && level <= 9 && Reserve(level * 100000);
+}
+
+void Bzip2Decoder::Attach(const unsigned char *data, std::size_t size, uint64_t bit) {
+    m_data = data;
+    m_inEnd = size;
+    m_inPos = std::size_t(std::min<uint64_t>(bit / 8, size));
+    m_eof = true;
+    m_bits = 0;
+    m_count = m_padding = 0;
+    m_pos = 0;
+    Refill();
+    if (bit % 8) Take(int(bit % 8));
+}
+
+bool Bzip2Decoder::Sequential() {
+    if (!Header()) return false;
     uint32_t combined = 0;
     for (;;) {
         if (!Need(48)) return false;
@@ -460,6 +484,22 @@ bool Bzip2Decoder::Run(const Read &read, const Emit &emit) {
         if (magic != kBlockMagic || !Block(crc)) return false;
         combined = (combined << 1 | combined >> 31) ^ crc;
     }
+}
+
+bool Bzip2Decoder::Run(const Read &read, const Emit &emit, uint64_t packedSize) {
+    m_read = &read;
+    m_emit = &emit;
+    if (!m_in) m_in.reset(new unsigned char[kIn]);
+    if (!m_out) m_out.reset(new unsigned char[kOut]);
+    bool ok = false;
+    if (OnWorkers(packedSize, ok)) return ok;
+    m_data = m_in.get();
+    m_inPos = m_inEnd = 0;
+    m_eof = false;
+    m_bits = 0;
+    m_count = m_padding = 0;
+    m_pos = 0;
+    return Sequential();
 }
 
 }  // namespace unzip32

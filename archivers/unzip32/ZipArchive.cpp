@@ -498,7 +498,7 @@ int ZipArchive::Decode(const ZipEntry &e, MemberInput &in, const Sink &sink, std
         const bool wasBusy = own.busy;
         own.busy = true;
         auto read = [&](unsigned char *buf, std::size_t cap) { return in.Next(buf, cap); };
-        streamError = !d.Run(read, emit) && !sinkFailed && !tooLong;
+        streamError = !d.Run(read, emit, e.compressedSize) && !sinkFailed && !tooLong;
         own.busy = wasBusy;
     } else {  // 9: Deflate64
         InflateDecoder d(true);

@@ -4,8 +4,10 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "Bzip2.h"
 
@@ -33,10 +35,17 @@ bool Oracle(const std::string &stream, std::string &out, std::size_t room = 50u 
     return r == BZ_OK;
 }
 
-// Decodes stream handing over at most piece bytes a time; false when the decoder failed.
-bool Decode(unzip32::Bzip2Decoder &d, const std::string &stream, std::size_t piece, std::string &out) {
+// Decodes stream handing over at most piece bytes a time; false when the decoder failed.  workers:
+// the stream's blocks on that many worker threads, the stream's size given; 0: on this thread.
+bool Decode(unzip32::Bzip2Decoder &d, const std::string &stream, std::size_t piece, std::string &out,
+            unsigned workers = 0) {
     std::size_t at = 0;
     out.clear();
+    if (workers) setenv("TANSU_BZIP2_THREADS", std::to_string(workers).c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("TANSU_BZIP2_THREADS"); }
+    } unset;
+    const std::thread::id caller = std::this_thread::get_id();
     return d.Run(
         [&](unsigned char *buf, std::size_t cap) {
             std::size_t n = std::min({cap, piece, stream.size() - at});
@@ -45,9 +54,11 @@ bool Decode(unzip32::Bzip2Decoder &d, const std::string &stream, std::size_t pie
             return n;
         },
         [&](const unsigned char *p, std::size_t n) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
             out.append(reinterpret_cast<const char *>(p), n);
             return true;
-        });
+        },
+        workers ? stream.size() : 0);
 }
 
 std::string Random(std::size_t n, unsigned seed) {
@@ -275,4 +286,139 @@ TEST(Bzip2, DamagedStreams) {
             return n;
         },
         [](const unsigned char *, std::size_t) { return false; }));
+}
+
+namespace {
+
+// Runs of 259 bytes (the most one count holds) give a block of 100 kB at level 1 about 5 MB of
+// output, more than a block may hold before its turn.
+std::string Runs(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n) s += std::string(259, char(rng()));
+    s.resize(n);
+    return s;
+}
+
+// The bits at which the block magic occurs.
+std::vector<std::size_t> Magics(const std::string &stream) {
+    const BitString b{stream + std::string(8, '\0')};
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i + 48 <= stream.size() * 8; ++i)
+        if (b.Get(i, 48) == 0x314159265359) at.push_back(i);
+    return at;
+}
+
+}  // namespace
+
+// The blocks on worker threads give what libbz2 gives: many blocks, blocks whose output is far larger
+// than the block, a stream with more after it (another stream's blocks there are not the next).
+TEST(Bzip2, BlocksOnWorkersMatchLibbz2) {
+    const std::string text = Text(2500000);
+    struct Case {
+        const char *what;
+        std::string data;
+        int level;
+    };
+    const Case cases[] = {
+        {"text and noise, level 1", text + Random(700000, 6) + text.substr(0, 900000), 1},
+        {"text, level 9", text, 9},
+        {"long runs", Runs(12000000, 7), 1},
+        {"runs between text", text.substr(0, 300000) + Runs(6000000, 8) + Random(200000, 9), 1},
+        {"one block", text.substr(0, 50000), 9},
+    };
+    unzip32::Bzip2Decoder d;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stream = Compress(c.data, c.level);
+        std::string want, out;
+        ASSERT_TRUE(Oracle(stream, want));
+        ASSERT_TRUE(want == c.data);
+        for (unsigned workers : {1u, 2u, 3u}) {
+            EXPECT_TRUE(Decode(d, stream, 1 << 16, out, workers));
+            EXPECT_TRUE(out == want) << out.size() << " bytes of " << want.size() << ", " << workers << " workers";
+        }
+    }
+    const std::string first = Compress(text.substr(0, 400000), 1), second = Compress(Runs(800000, 10), 1);
+    std::string out;
+    EXPECT_TRUE(Decode(d, first + second, 1 << 16, out, 2));
+    EXPECT_TRUE(out == text.substr(0, 400000));
+}
+
+// The bytes a block uses are stored as bit maps of 16 bytes each: three maps spelling the block magic
+// put it inside every block (found only where those bytes and no others are used).  Those places are tried and dropped.
+TEST(Bzip2, BlockMagicInsideBlocks) {
+    std::vector<char> used;
+    const uint16_t maps[] = {0x3141, 0x5926, 0x5359};
+    for (int range = 0; range < 3; ++range)
+        for (int j = 0; j < 16; ++j)
+            if (maps[range] & (0x8000 >> j)) used.push_back(char(range * 16 + j));
+    std::mt19937 rng(11);
+    std::string data(1500000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)  // no runs of 4: their counts would be bytes used too
+        do data[i] = used[rng() % used.size()];
+        while (i >= 3 && data[i] == data[i - 1] && data[i] == data[i - 2] && data[i] == data[i - 3]);
+    const std::string stream = Compress(data, 1);
+    const std::vector<std::size_t> magics = Magics(stream);
+    ASSERT_GE(magics.size(), 30u);  // 15 blocks, each with its magic and one inside
+    std::string out;
+    unzip32::Bzip2Decoder d;
+    for (unsigned workers : {1u, 2u, 4u}) {
+        EXPECT_TRUE(Decode(d, stream, 1 << 16, out, workers)) << workers;
+        EXPECT_TRUE(out == data) << workers;
+    }
+}
+
+// Damage in later blocks, cuts and a wrong stream CRC: the verdict of the decoder on one thread, and
+// where both succeed the same bytes.
+TEST(Bzip2, DamageOnWorkersAsOnOneThread) {
+    const std::string data = Text(150000) + Random(60000, 12) + Text(90000);
+    const std::string good = Compress(data, 1);
+    const std::vector<std::size_t> starts = Magics(good);
+    ASSERT_GE(starts.size(), 3u);
+    unzip32::Bzip2Decoder d;
+    std::string one, many;
+    std::vector<std::size_t> bits;
+    for (std::size_t block : {std::size_t(1), std::size_t(2)})
+        for (std::size_t i = 0; i < 160; ++i) bits.push_back(starts[block] + i);  // magic, CRC, maps, tables
+    for (std::size_t bit = 7; bit < good.size() * 8; bit += 4999) bits.push_back(bit);
+    for (std::size_t bit : bits) {
+        std::string bad = good;
+        bad[bit / 8] = char(bad[bit / 8] ^ (0x80 >> (bit % 8)));
+        const bool seq = Decode(d, bad, 1 << 16, one), par = Decode(d, bad, 1 << 16, many, 2);
+        EXPECT_EQ(par, seq) << "bit " << bit;
+        if (seq && par) {
+            EXPECT_TRUE(many == one) << "bit " << bit;
+        }
+    }
+    std::vector<std::size_t> cuts = {0, 3, 4, 10, good.size() - 1, good.size() - 4};
+    for (std::size_t start : starts)
+        for (std::size_t n : {start / 8, start / 8 + 1, start / 8 + 12, start / 8 + 200}) cuts.push_back(n);
+    for (std::size_t n : cuts) EXPECT_FALSE(Decode(d, good.substr(0, n), 1 << 16, many, 2)) << n;
+    BitString badCrc{good};
+    const std::size_t crcAt = EndMarker(badCrc) + 48;
+    badCrc.Set(crcAt, 32, badCrc.Get(crcAt, 32) ^ 1);
+    EXPECT_FALSE(Decode(d, badCrc.bytes, 1 << 16, one));
+    EXPECT_FALSE(Decode(d, badCrc.bytes, 1 << 16, many, 2));
+}
+
+// A sink that stops: no further call, the workers stopped (also while they wait on their turn).
+TEST(Bzip2, StopOnWorkers) {
+    const std::string stream = Compress(Runs(6000000, 13) + Text(2000000), 1);
+    unzip32::Bzip2Decoder d;
+    setenv("TANSU_BZIP2_THREADS", "3", 1);
+    for (int calls : {1, 3, 40}) {
+        int made = 0;
+        std::size_t at = 0;
+        EXPECT_FALSE(d.Run(
+            [&](unsigned char *buf, std::size_t cap) {
+                const std::size_t n = std::min(cap, stream.size() - at);
+                std::copy(stream.begin() + long(at), stream.begin() + long(at + n), buf);
+                at += n;
+                return n;
+            },
+            [&](const unsigned char *, std::size_t) { return ++made < calls; }, stream.size()));
+        EXPECT_EQ(made, calls);
+    }
+    unsetenv("TANSU_BZIP2_THREADS");
 }
