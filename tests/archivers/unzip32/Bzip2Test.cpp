@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Bzip2.h"
+#include "ZipTestKit.h"
 
 extern "C" int BZ2_rNums[512];  // libbz2's mask table, exported by it
 
@@ -39,7 +40,6 @@ bool Oracle(const std::string &stream, std::string &out, std::size_t room = 50u 
 // the stream's blocks on that many worker threads, the stream's size given; 0: on this thread.
 bool Decode(unzip32::Bzip2Decoder &d, const std::string &stream, std::size_t piece, std::string &out,
             unsigned workers = 0) {
-    std::size_t at = 0;
     out.clear();
     if (workers) setenv("TANSU_BZIP2_THREADS", std::to_string(workers).c_str(), 1);
     struct Unset {
@@ -47,12 +47,7 @@ bool Decode(unzip32::Bzip2Decoder &d, const std::string &stream, std::size_t pie
     } unset;
     const std::thread::id caller = std::this_thread::get_id();
     return d.Run(
-        [&](unsigned char *buf, std::size_t cap) {
-            std::size_t n = std::min({cap, piece, stream.size() - at});
-            std::copy(stream.begin() + long(at), stream.begin() + long(at + n), buf);
-            at += n;
-            return n;
-        },
+        ziptest::PieceReader(stream, piece),
         [&](const unsigned char *p, std::size_t n) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             out.append(reinterpret_cast<const char *>(p), n);
@@ -277,15 +272,8 @@ TEST(Bzip2, DamagedStreams) {
     EXPECT_TRUE(Decode(d, "BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0"s, 1 << 16, out));
     // An empty stream is good, and a sink that stops stops the decoder.
     EXPECT_TRUE(Decode(d, Compress("", 9), 1, out));
-    std::size_t at = 0;
-    EXPECT_FALSE(d.Run(
-        [&](unsigned char *buf, std::size_t cap) {
-            std::size_t n = std::min(cap, good.size() - at);
-            std::copy(good.begin() + long(at), good.begin() + long(at + n), buf);
-            at += n;
-            return n;
-        },
-        [](const unsigned char *, std::size_t) { return false; }));
+    EXPECT_FALSE(
+        d.Run(ziptest::PieceReader(good, good.size()), [](const unsigned char *, std::size_t) { return false; }));
 }
 
 namespace {

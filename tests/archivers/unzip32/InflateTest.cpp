@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Inflate.h"
+#include "ZipTestKit.h"
 
 namespace {
 
@@ -53,20 +54,12 @@ std::string Deflate(const std::string &data, int level, int strategy, std::size_
 
 // Decodes stream handing over at most piece bytes a time; false when the decoder failed.
 bool Inflate(const std::string &stream, std::size_t piece, std::string &out) {
-    std::size_t at = 0;
     out.clear();
     unzip32::InflateDecoder d;
-    return d.Run(
-        [&](unsigned char *buf, std::size_t cap) {
-            std::size_t n = std::min({cap, piece, stream.size() - at});
-            std::copy(stream.begin() + long(at), stream.begin() + long(at + n), buf);
-            at += n;
-            return n;
-        },
-        [&](const unsigned char *p, std::size_t n) {
-            out.append(reinterpret_cast<const char *>(p), n);
-            return true;
-        });
+    return d.Run(ziptest::PieceReader(stream, piece), [&](const unsigned char *p, std::size_t n) {
+        out.append(reinterpret_cast<const char *>(p), n);
+        return true;
+    });
 }
 
 }  // namespace
@@ -111,13 +104,6 @@ TEST(Inflate, StreamsThatEndWronglyFail) {
     EXPECT_FALSE(Inflate(std::string("\x03\x02", 2), 1, out));
     // A sink that stops stops the decoder.
     unzip32::InflateDecoder d;
-    std::size_t at = 0;
-    EXPECT_FALSE(d.Run(
-        [&](unsigned char *buf, std::size_t cap) {
-            std::size_t n = std::min(cap, good.size() - at);
-            std::copy(good.begin() + long(at), good.begin() + long(at + n), buf);
-            at += n;
-            return n;
-        },
-        [](const unsigned char *, std::size_t) { return false; }));
+    EXPECT_FALSE(
+        d.Run(ziptest::PieceReader(good, good.size()), [](const unsigned char *, std::size_t) { return false; }));
 }

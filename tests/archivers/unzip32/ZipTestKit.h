@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,16 @@ inline std::string StoredZip(const std::vector<ZipMember> &members, const std::v
     le(end, 0, 2), le(end, 0, 2), le(end, count, 2), le(end, count, 2);
     le(end, uint32_t(central.size()), 4), le(end, uint32_t(body.size()), 4), le(end, 0, 2);
     return body + central + end;
+}
+
+// A streaming decoder's input: stream handed over at most piece bytes a call, then 0.
+inline auto PieceReader(const std::string &stream, std::size_t piece) {
+    return [&stream, piece, at = std::size_t{0}](unsigned char *buf, std::size_t cap) mutable {
+        const std::size_t n = std::min({cap, piece, stream.size() - at});
+        std::copy(stream.begin() + long(at), stream.begin() + long(at + n), buf);
+        at += n;
+        return n;
+    };
 }
 
 inline std::string Fixture(const std::string &name) { return std::string(TANSU_FIXTURE_DIR) + "/unzip32/" + name; }
