@@ -389,15 +389,24 @@ bool FileFinder::First(std::string_view dosPattern, FindData &out) {
     return Next(out);
 }
 
+namespace {
+
+// What a find reports of the file at native but its name.
+void InfoOf(const std::string &native, const struct stat &st, FindData &out) {
+    out.attributes = AttributesOf(native, st);
+    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    out.times = TimesOf(native, st);
+}
+
+}  // namespace
+
 bool GetFileInfo(std::string_view dosPath, FindData &out) {
     auto native = Native(dosPath);
     if (!native) return false;
     std::string n = NativeNoTrailingSlash(*native);
     struct stat st {};
     if (stat(n.c_str(), &st) != 0) return false;
-    out.attributes = AttributesOf(n, st);
-    out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    out.times = TimesOf(n, st);
+    InfoOf(n, st, out);
     return true;
 }
 
@@ -409,9 +418,7 @@ bool FileFinder::Next(FindData &out) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;
         out.name = std::move(e.cp932);
-        out.attributes = AttributesOf(path, st);
-        out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-        out.times = TimesOf(path, st);
+        InfoOf(path, st, out);
         return true;
     }
     return false;

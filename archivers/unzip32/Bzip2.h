@@ -72,7 +72,7 @@ private:
     uint32_t m_selectorCount = 0;
     std::unique_ptr<uint8_t[]> m_selectors;
     std::unique_ptr<Table[]> m_tables;
-    std::vector<std::unique_ptr<Bzip2Decoder>> m_helpers;  // the workers' block memory, kept
+    std::vector<std::unique_ptr<Bzip2Decoder>> m_helpers;  // the workers' block memory, while a stream is decoded
 };
 
 }  // namespace unzip32

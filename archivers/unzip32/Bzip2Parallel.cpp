@@ -301,6 +301,9 @@ bool Bzip2Decoder::OnWorkers(uint64_t packedSize, bool &ok) {
     std::memset(packed.get() + got, 0, 8);
     Parallel p(*this, packed.get(), got);
     ok = p.Run(workers);
+    // 4.5 MB a worker: not kept for a member that may never come (allocating it again is little
+    // beside decoding a megabyte or more).
+    m_helpers.clear();
     return true;
 }
 

@@ -366,7 +366,7 @@ struct WholeDecoder {
     }
 };
 
-// The bzip2 decoder of the calling thread, its block memory (up to 3.6 MB) kept for the thread's
+// The bzip2 decoder of the calling thread, its block memory (up to 4.5 MB) kept for the thread's
 // next member: mapping it afresh for each member, and unmapping it (which every thread of the
 // process feels), costs more than decoding a small one.  Only the pages a member touches are used.
 struct ThreadBzip2 {
